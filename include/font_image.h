@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fail.h"
+
+// The whole input file, read once and never written. Only the readers below
+// touch its bytes; every position is 64-bit so that sums of font fields
+// cannot wrap, even on the 32-bit target.
+struct FontImage {
+    std::vector<std::uint8_t> bytes;
+};
+
+// Ends the run with "<what> lies outside the file." unless count bytes exist
+// at pos.
+inline void require_bytes(const FontImage& font, std::uint64_t pos, std::uint64_t count,
+                          const char* what)
+{
+    const std::uint64_t size = font.bytes.size();
+    if (pos > size || count > size - pos) fail("%s lies outside the file.", what);
+}
+
+inline std::uint8_t read_u8(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    require_bytes(font, pos, 1, what);
+    return font.bytes[static_cast<std::size_t>(pos)];
+}
+
+inline std::int8_t read_i8(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    return static_cast<std::int8_t>(read_u8(font, pos, what));
+}
+
+inline std::uint16_t read_u16(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    require_bytes(font, pos, 2, what);
+    const std::uint8_t* p = font.bytes.data() + static_cast<std::size_t>(pos);
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+inline std::uint32_t read_u32(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    require_bytes(font, pos, 4, what);
+    const std::uint8_t* p = font.bytes.data() + static_cast<std::size_t>(pos);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
+}
