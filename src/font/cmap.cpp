@@ -1,0 +1,75 @@
+#include "cmap.h"
+
+#include <algorithm>
+#include <new>
+
+SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
+{
+    const std::uint16_t numTables = read_u16(font, cmap + 2, "cmap numTables");
+    std::uint64_t subtable = 0;
+    bool found = false;
+    for (std::uint64_t i = 0; i < numTables && !found; ++i) {
+        const std::uint64_t record = cmap + 4 + 8 * i;
+        const std::uint16_t platformID = read_u16(font, record, "cmap encoding record");
+        const std::uint16_t encodingID = read_u16(font, record + 2, "cmap encoding record");
+        if (platformID != 3 || encodingID != 1) continue;
+        const std::uint32_t offset = read_u32(font, record + 4, "cmap encoding record");
+        if (offset == 0) fail("cmap ID error.");
+        subtable = cmap + offset;
+        found = true;
+    }
+    if (!found) fail("cmap ID error.");
+    if (read_u16(font, subtable, "cmap subtable format") != 4) fail("format error.");
+
+    SegmentTable table{};
+    table.segCount = read_u16(font, subtable + 6, "segCountX2") / 2;
+    const std::uint64_t n = static_cast<std::uint64_t>(table.segCount);
+    const std::uint64_t end_pos = subtable + 14;
+    const std::uint64_t start_pos = end_pos + 2 * n + 2;  // past reservedPad
+    const std::uint64_t delta_pos = start_pos + 2 * n;
+    table.id_range_offset_pos = delta_pos + 2 * n;
+    require_bytes(font, end_pos, 2 * n, "endCode");
+    require_bytes(font, start_pos, 2 * n, "startCode");
+    require_bytes(font, delta_pos, 2 * n, "idDelta");
+    require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
+
+    try {
+        table.segments.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        fail("malloc map");
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Segment& s = table.segments[static_cast<std::size_t>(i)];
+        s.endCode = read_u16(font, end_pos + 2 * i, "endCode");
+        s.startCode = read_u16(font, start_pos + 2 * i, "startCode");
+        s.idDelta = read_u16(font, delta_pos + 2 * i, "idDelta");
+        s.idRangeOffset = read_u16(font, table.id_range_offset_pos + 2 * i, "idRangeOffset");
+    }
+    table.end_codes_ascending =
+        std::is_sorted(table.segments.begin(), table.segments.end(),
+                       [](const Segment& a, const Segment& b) { return a.endCode < b.endCode; });
+    return table;
+}
+
+GlyphId lookup_glyph(const FontImage& font, const SegmentTable& table, std::uint16_t c)
+{
+    const auto covers = [c](const Segment& s) { return c <= s.endCode; };
+    std::vector<Segment>::const_iterator it;
+    if (table.end_codes_ascending) {
+        it = std::lower_bound(table.segments.begin(), table.segments.end(), c,
+                              [](const Segment& s, std::uint16_t code) { return s.endCode < code; });
+    } else {
+        it = std::find_if(table.segments.begin(), table.segments.end(), covers);
+    }
+    if (it == table.segments.end()) return no_glyph;
+    const Segment& s = *it;
+    if (s.startCode > c) return no_glyph;
+    if (s.idRangeOffset == 0) return (c + s.idDelta) & 0xFFFF;
+
+    const std::uint64_t i = static_cast<std::uint64_t>(it - table.segments.begin());
+    const std::uint64_t pos = table.id_range_offset_pos + 2 * i +
+                              2 * (std::uint64_t(s.idRangeOffset / 2) + (c - s.startCode));
+    const std::uint16_t g = read_u16(font, pos, "glyphIdArray");
+    if (g == 0) return 0;
+    return (g + s.idDelta) & 0xFFFF;
+}

@@ -1,0 +1,56 @@
+#include "table_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+void check_font_kind(const FontImage& font)
+{
+    if (font.bytes.size() < 4) fail("This file is not a TrueTypeFont.");
+    switch (read_u32(font, 0, "sfnt version")) {
+    case 0x00010000:
+        std::fputs("  Microsoft TrueType/OpenType\n", stdout);
+        return;
+    case 0x74746366:  // 'ttcf'
+        std::fputs("  Microsoft TrueTypeCollection\n", stdout);
+        fail("TTC file is not supported yet.");
+    case 0x74727565:  // 'true'
+        std::fputs("  Apple TrueType\n", stdout);
+        return;
+    default:
+        fail("This file is not a TrueTypeFont.");
+    }
+}
+
+TableList build_table_list(const FontImage& font)
+{
+    constexpr std::uint64_t record_size = 16;
+    const std::uint16_t numTables = read_u16(font, 4, "numTables");
+    require_bytes(font, 12, record_size * numTables, "table directory");
+
+    TableList tables;
+    tables.reserve(numTables);
+    for (std::uint64_t i = 0; i < numTables; ++i) {
+        const std::uint64_t record = 12 + record_size * i;
+        TableEntry entry{};
+        for (int b = 0; b < 4; ++b)
+            entry.tag[b] = static_cast<char>(read_u8(font, record + b, "table directory"));
+        entry.tag[4] = '\0';
+        entry.offset = read_u32(font, record + 8, "table directory");
+        tables.push_back(entry);
+    }
+    return tables;
+}
+
+std::optional<std::uint32_t> find_table(const TableList& tables, const char* tag,
+                                        const char* alternate, TableMatch match)
+{
+    std::optional<std::uint32_t> found;
+    for (const TableEntry& entry : tables) {
+        const bool hit = std::memcmp(entry.tag, tag, 5) == 0 ||
+                         (alternate && std::memcmp(entry.tag, alternate, 5) == 0);
+        if (!hit) continue;
+        found = entry.offset;
+        if (match == TableMatch::first) break;
+    }
+    return found;
+}

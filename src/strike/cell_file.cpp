@@ -1,0 +1,108 @@
+#include "cell_file.h"
+
+#include <cstring>
+#include <memory>
+
+#include "cp932_table.h"
+#include "glyph_cell.h"
+#include "glyph_location.h"
+
+namespace {
+
+// Unwinding (in tests) closes the file; the tool itself closes it explicitly
+// and checks the result.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+                     const SegmentTable& segments, const PrefixBuffer& prefix)
+{
+    const std::int32_t numSizes = read_num_sizes(font, location_table);
+    Strike strike{};
+    for (std::int32_t k = 0; k < numSizes; ++k) {
+        if (!load_strike(font, location_table, k, strike)) continue;
+        write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix);
+        write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix);
+    }
+}
+
+void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& strike,
+                          const PrefixBuffer& prefix)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", strike.widthMax, strike.cell_height,
+                  kind == CellFileKind::a ? "A.bin" : "J.bin");
+    const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
+    const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
+    std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);
+}
+
+void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
+                     std::uint64_t bitmap_data, const SegmentTable& segments,
+                     const PrefixBuffer& prefix)
+{
+    char name[256];
+    build_cell_file_name(name, kind, strike, prefix);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
+    if (!file) fail("fopen");
+    std::printf("Writing %s\n", name);
+
+    if (kind == CellFileKind::a) {
+        for (int c = 0x20; c <= 0x7F; ++c)
+            write_code_cell(file.get(), font, strike, bitmap_data, code_to_glyph(font, segments, 0, c));
+        for (int c = 0xA1; c <= 0xDF; ++c)
+            write_code_cell(file.get(), font, strike, bitmap_data, code_to_glyph(font, segments, 0, c));
+    } else {
+        for (int j1 = 0x21; j1 <= 0x7E; ++j1)
+            for (int j2 = 0x21; j2 <= 0x7E; ++j2)
+                write_code_cell(file.get(), font, strike, bitmap_data,
+                                code_to_glyph(font, segments, j1, j2));
+    }
+    if (std::fclose(file.release()) != 0) fail("fclose");
+}
+
+GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j1, int j2)
+{
+    int unit;
+    if (j1 == 0) {
+        unit = cp932_single_to_utf16(static_cast<std::uint8_t>(j2));
+    } else {
+        const ShiftJis sj = jis_to_shift_jis(j1, j2);
+        unit = cp932_double_to_utf16(sj.lead, sj.trail);
+    }
+    if (unit < 0) return no_glyph;
+    return lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
+}
+
+ShiftJis jis_to_shift_jis(int j1, int j2)
+{
+    const int r = j1 - 0x21;
+    const int lead = (r >> 1) <= 30 ? (r >> 1) + 0x81 : (r >> 1) + 0xC1;
+    int trail;
+    if (r & 1) {
+        trail = j2 + 0x7E;
+    } else {
+        trail = j2 + 0x1F;
+        if (trail >= 0x7F) ++trail;
+    }
+    return {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
+}
+
+void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
+                     std::uint64_t bitmap_data, GlyphId g)
+{
+    const int subtable = find_subtable(strike, g);
+    if (subtable < 0) {
+        write_blank_cell(file, strike);
+        return;
+    }
+    const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
+    if (!image) {
+        write_blank_cell(file, strike);
+        return;
+    }
+    write_glyph_cell(file, font, *image, strike);
+}

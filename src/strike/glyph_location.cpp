@@ -1,0 +1,161 @@
+#include "glyph_location.h"
+
+#include <algorithm>
+
+namespace {
+
+void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& image)
+{
+    require_bytes(font, pos, 8, "bigGlyphMetrics");
+    image.height = read_u8(font, pos, "bigGlyphMetrics");
+    image.width = read_u8(font, pos + 1, "bigGlyphMetrics");
+    image.bearingX = read_i8(font, pos + 2, "bigGlyphMetrics");
+    image.bottom = read_i8(font, pos + 3, "bigGlyphMetrics") - image.height;
+    image.advance = read_u8(font, pos + 4, "bigGlyphMetrics");
+    image.has_metrics = true;
+}
+
+// Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
+// to the next pair's offset, and a glyph listed twice is taken at its first
+// listing with a positive span. One pass records that listing for every glyph.
+void resolve_pairs(const FontImage& font, std::uint64_t pairs_pos, std::uint64_t pair_count,
+                   ResolvedArray& array)
+{
+    std::uint16_t previous_glyph = 0xFFFF;
+    int previous_offset = 0xFFFF;
+    for (std::uint64_t i = 0; i < pair_count; ++i) {
+        const std::uint64_t pos = pairs_pos + 4 * i;
+        if (pos > font.bytes.size() || font.bytes.size() - pos < 4) {
+            array.truncated = true;
+            array.first_missing_pos = pos;
+            break;
+        }
+        const std::uint16_t glyph = read_u16(font, pos, "glyphArray");
+        const int offset = read_u16(font, pos + 2, "glyphArray");
+        if (i > 0 && offset - previous_offset > 0)
+            array.listings.push_back({previous_glyph, static_cast<std::uint32_t>(i - 1)});
+        previous_glyph = glyph;
+        previous_offset = offset;
+    }
+}
+
+void resolve_glyph_ids(const FontImage& font, std::uint64_t array_pos, std::uint64_t count,
+                       ResolvedArray& array)
+{
+    for (std::uint64_t p = 0; p < count; ++p) {
+        const std::uint64_t pos = array_pos + 2 * p;
+        if (pos > font.bytes.size() || font.bytes.size() - pos < 2) {
+            array.truncated = true;
+            array.first_missing_pos = pos;
+            break;
+        }
+        array.listings.push_back({read_u16(font, pos, "glyphIdArray"), static_cast<std::uint32_t>(p)});
+    }
+}
+
+// Keeps each glyph's first listing, then sorts for binary search.
+void finish_listings(ResolvedArray& array)
+{
+    std::stable_sort(array.listings.begin(), array.listings.end(),
+                     [](const GlyphListing& a, const GlyphListing& b) { return a.glyph < b.glyph; });
+    const auto same = [](const GlyphListing& a, const GlyphListing& b) { return a.glyph == b.glyph; };
+    array.listings.erase(std::unique(array.listings.begin(), array.listings.end(), same),
+                         array.listings.end());
+    array.listings.shrink_to_fit();
+    array.resolved = true;
+}
+
+// The slot a scan from the start would stop at for g, or nothing; fails where
+// that scan would run past the end of the file.
+std::optional<std::uint32_t> find_listing(const FontImage& font, const ResolvedArray& array,
+                                          std::uint16_t g, std::uint64_t entry_size,
+                                          const char* what)
+{
+    const auto it = std::lower_bound(
+        array.listings.begin(), array.listings.end(), g,
+        [](const GlyphListing& l, std::uint16_t glyph) { return l.glyph < glyph; });
+    if (it != array.listings.end() && it->glyph == g) return it->position;
+    if (array.truncated) require_bytes(font, array.first_missing_pos, entry_size, what);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
+                                       std::uint64_t bitmap_data, GlyphId g)
+{
+    SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
+    const std::uint64_t pos = s.subtable_pos;
+    s.indexFormat = read_u16(font, pos, "indexFormat");
+    const int imageFormat = read_u16(font, pos + 2, "imageFormat");
+    s.imageDataOffset = read_u32(font, pos + 4, "imageDataOffset");
+
+    GlyphImage image{};
+    image.bitmap_data = bitmap_data;
+    image.imageFormat = imageFormat;
+    image.indexFormat = s.indexFormat;
+    const std::uint64_t index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
+    std::uint64_t offset = 0;
+
+    switch (s.indexFormat) {
+    case 1: {
+        const std::uint32_t here = read_u32(font, pos + 8 + 4 * index, "offsetArray");
+        const std::uint32_t next = read_u32(font, pos + 8 + 4 * (index + 1), "offsetArray");
+        // Only equal offsets mean no image; a smaller next offset still locates it.
+        if (next == here) return std::nullopt;
+        offset = here;
+        image.image_size = std::int64_t(next) - std::int64_t(here);
+        break;
+    }
+    case 2: {
+        const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
+        read_big_metrics(font, pos + 12, image);
+        offset = std::uint64_t(imageSize) * index;
+        image.image_size = imageSize;
+        break;
+    }
+    case 3: {
+        const std::uint16_t here = read_u16(font, pos + 8 + 2 * index, "offsetArray");
+        const std::uint16_t next = read_u16(font, pos + 8 + 2 * (index + 1), "offsetArray");
+        if (next <= here) return std::nullopt;
+        offset = here;
+        image.image_size = next - here;
+        break;
+    }
+    case 4: {
+        const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
+        ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
+        if (!array.resolved) {
+            resolve_pairs(font, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            finish_listings(array);
+        }
+        const auto pair = find_listing(font, array, static_cast<std::uint16_t>(g), 4, "glyphArray");
+        if (!pair) return std::nullopt;
+        const std::uint64_t pair_pos = pos + 12 + 4 * std::uint64_t(*pair);
+        const int here = read_u16(font, pair_pos + 2, "glyphArray");
+        const int next = read_u16(font, pair_pos + 6, "glyphArray");
+        offset = static_cast<std::uint64_t>(here);
+        image.image_size = next - here;
+        break;
+    }
+    case 5: {
+        const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
+        read_big_metrics(font, pos + 12, image);
+        const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
+        ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
+        if (!array.resolved) {
+            resolve_glyph_ids(font, pos + 24, numGlyphs, array);
+            finish_listings(array);
+        }
+        const auto slot = find_listing(font, array, static_cast<std::uint16_t>(g), 2, "glyphIdArray");
+        if (!slot) return std::nullopt;
+        offset = std::uint64_t(imageSize) * *slot;
+        image.image_size = imageSize;
+        break;
+    }
+    default:
+        fail("indexFormat %d is not supported.", s.indexFormat);
+    }
+    image.image_offset = std::uint64_t(s.imageDataOffset) + offset;
+    return image;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "font_image.h"
+#include "glyph_id.h"
+#include "strike.h"
+
+// Where a glyph's image lies and, for index formats 2 and 5, its metrics.
+struct GlyphImage {
+    std::uint8_t width;
+    std::uint8_t height;
+    std::uint64_t image_offset;  // from the start of the bitmap data table
+    std::uint8_t advance;
+    int bearingX;
+    int bottom;  // horiBearingY - height
+    std::uint64_t bitmap_data;
+    int imageFormat;
+    int indexFormat;
+    bool has_metrics;        // the index subtable supplied the metrics
+    std::int64_t image_size;  // from the index; may overstate what the rows use
+};
+
+// The image of glyph g in subtable index subtable of the strike, or nothing
+// when the index lists no image for it. Ends the run on an unsupported index
+// format or an index read outside the file.
+std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
+                                       std::uint64_t bitmap_data, GlyphId g);

@@ -1,0 +1,88 @@
+#include "strike.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <queue>
+#include <utility>
+
+std::int32_t read_num_sizes(const FontImage& font, std::uint64_t location_table)
+{
+    return static_cast<std::int32_t>(read_u32(font, location_table + 4, "numSizes"));
+}
+
+namespace {
+
+// A sweep over all glyph indices keeps the set of ranges that cover the
+// current one, smallest array index on top, so each answer equals the first
+// match of a scan in array order, at a cost independent of range sizes.
+void build_first_subtable(Strike& strike)
+{
+    strike.first_subtable.assign(65536, -1);
+    std::vector<std::pair<std::uint16_t, std::int32_t>> starts;
+    starts.reserve(strike.subtables.size());
+    for (std::size_t i = 0; i < strike.subtables.size(); ++i) {
+        const SubtableRef& s = strike.subtables[i];
+        if (s.firstGlyphIndex <= s.lastGlyphIndex)
+            starts.emplace_back(s.firstGlyphIndex, static_cast<std::int32_t>(i));
+    }
+    std::sort(starts.begin(), starts.end());
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> active;
+    std::size_t next = 0;
+    for (std::int32_t g = 0; g < 65536; ++g) {
+        while (next < starts.size() && starts[next].first == g) active.push(starts[next++].second);
+        while (!active.empty() && strike.subtables[active.top()].lastGlyphIndex < g) active.pop();
+        if (!active.empty()) strike.first_subtable[g] = active.top();
+    }
+}
+
+}  // namespace
+
+bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike)
+{
+    const std::uint64_t record = location_table + 8 + 48 * static_cast<std::uint64_t>(k);
+    const std::uint8_t widthMax = read_u8(font, record + 18, "widthMax");
+    const int maxBeforeBL = read_i8(font, record + 24, "maxBeforeBL");
+    const int minAfterBL = read_i8(font, record + 25, "minAfterBL");
+    const auto cell_height = static_cast<std::uint8_t>((maxBeforeBL - minAfterBL) & 0xFF);
+    if (cell_height > cell_rows) return false;
+
+    const std::uint32_t indexSubTableArrayOffset =
+        read_u32(font, record, "indexSubTableArrayOffset");
+    const auto count =
+        static_cast<std::int32_t>(read_u32(font, record + 8, "numberOfIndexSubTables"));
+    const std::uint64_t array_pos = location_table + indexSubTableArrayOffset;
+    const std::uint64_t n = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    // Prove the claimed entries exist before allocating for them.
+    require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
+
+    strike.widthMax = widthMax;
+    strike.cell_height = cell_height;
+    strike.minAfterBL = minAfterBL;
+    strike.numberOfIndexSubTables = count;
+    try {
+        strike.subtables.clear();
+        strike.subtables.shrink_to_fit();
+        strike.arrays.clear();
+        strike.subtables.reserve(static_cast<std::size_t>(n));
+        strike.arrays.resize(static_cast<std::size_t>(n));
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t entry = array_pos + 8 * i;
+            SubtableRef ref{};
+            ref.firstGlyphIndex = read_u16(font, entry, "firstGlyphIndex");
+            ref.lastGlyphIndex = read_u16(font, entry + 2, "lastGlyphIndex");
+            ref.subtable_pos = array_pos + read_u32(font, entry + 4, "additionalOffsetToIndexSubtable");
+            strike.subtables.push_back(ref);
+        }
+        build_first_subtable(strike);
+    } catch (const std::bad_alloc&) {
+        fail("malloc");
+    }
+    return true;
+}
+
+int find_subtable(const Strike& strike, GlyphId g)
+{
+    if (g < 0 || g > 0xFFFF) return -1;
+    return strike.first_subtable[static_cast<std::size_t>(g)];
+}

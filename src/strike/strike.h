@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "font_image.h"
+#include "glyph_id.h"
+
+// One entry of a strike's indexSubTableArray.
+struct SubtableRef {
+    std::uint64_t subtable_pos;  // in the file
+    std::uint16_t firstGlyphIndex;
+    std::uint16_t lastGlyphIndex;
+    int indexFormat;
+    std::uint32_t imageDataOffset;
+};
+
+// The glyphs of an index format 4 or 5 subtable, resolved on first use so that
+// a lookup costs a binary search instead of a scan of the whole array.
+struct GlyphListing {
+    std::uint16_t glyph;
+    std::uint32_t position;  // the pair (format 4) or array slot (format 5) the scan would take
+};
+struct ResolvedArray {
+    bool resolved = false;
+    std::vector<GlyphListing> listings;  // sorted by glyph, one per glyph
+    bool truncated = false;              // the array runs past the end of the file
+    std::uint64_t first_missing_pos = 0; // where the scan would fail for an unlisted glyph
+};
+
+struct Strike {
+    std::uint8_t widthMax;
+    std::uint8_t cell_height;  // (maxBeforeBL - minAfterBL) mod 256
+    int minAfterBL;
+    int numberOfIndexSubTables;
+    std::vector<SubtableRef> subtables;
+    std::vector<std::int32_t> first_subtable;  // per glyph: first subtable in array order covering it, or -1
+    std::vector<ResolvedArray> arrays;         // per subtable
+};
+
+constexpr int cell_rows = 15;
+constexpr int cell_columns = 16;
+
+// numSizes, taken as signed: zero or less means no strikes.
+std::int32_t read_num_sizes(const FontImage& font, std::uint64_t location_table);
+
+// Loads bitmapSizeTable k into strike, replacing its previous contents, unless
+// the strike is taller than the cell: then false, and strike is untouched.
+bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike);
+
+// Index of the first subtable in array order whose range holds g, or -1.
+int find_subtable(const Strike& strike, GlyphId g);

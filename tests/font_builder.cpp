@@ -1,0 +1,349 @@
+#include "font_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+void put_u8(Bytes& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
+void put_i8(Bytes& b, int v) { b.push_back(static_cast<std::uint8_t>(v & 0xFF)); }
+void put_u16(Bytes& b, unsigned v)
+{
+    put_u8(b, (v >> 8) & 0xFF);
+    put_u8(b, v & 0xFF);
+}
+void put_u32(Bytes& b, std::uint32_t v)
+{
+    put_u16(b, v >> 16);
+    put_u16(b, v & 0xFFFF);
+}
+void put_tag(Bytes& b, const char* tag)
+{
+    for (int i = 0; i < 4; ++i) put_u8(b, static_cast<std::uint8_t>(tag[i]));
+}
+void put_bytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void pad_to_4(Bytes& b)
+{
+    while (b.size() % 4) b.push_back(0);
+}
+void patch_u8(Bytes& b, std::size_t pos, unsigned v) { b.at(pos) = static_cast<std::uint8_t>(v); }
+void patch_u16(Bytes& b, std::size_t pos, unsigned v)
+{
+    patch_u8(b, pos, (v >> 8) & 0xFF);
+    patch_u8(b, pos + 1, v & 0xFF);
+}
+void patch_u32(Bytes& b, std::size_t pos, std::uint32_t v)
+{
+    patch_u16(b, pos, v >> 16);
+    patch_u16(b, pos + 2, v & 0xFFFF);
+}
+
+Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables)
+{
+    Bytes font;
+    put_u32(font, version);         // sfntVersion
+    put_u16(font, tables.size());   // numTables
+    put_u16(font, 0);               // searchRange
+    put_u16(font, 0);               // entrySelector
+    put_u16(font, 0);               // rangeShift
+    std::uint32_t offset = 12 + 16 * static_cast<std::uint32_t>(tables.size());
+    for (const Table& t : tables) {
+        if (t.tag.size() != 4) throw std::invalid_argument("table tag must have four bytes");
+        put_tag(font, t.tag.c_str());    // tableTag
+        put_u32(font, 0);                // checksum
+        put_u32(font, offset);           // offset
+        put_u32(font, t.data.size());    // length
+        offset += static_cast<std::uint32_t>((t.data.size() + 3) / 4 * 4);
+    }
+    for (const Table& t : tables) {
+        put_bytes(font, t.data);
+        pad_to_4(font);
+    }
+    return font;
+}
+
+std::uint32_t table_offset(const Bytes& font, std::size_t i)
+{
+    const std::size_t p = table_record_pos(i) + 8;
+    return std::uint32_t(font.at(p)) << 24 | std::uint32_t(font.at(p + 1)) << 16 |
+           std::uint32_t(font.at(p + 2)) << 8 | font.at(p + 3);
+}
+
+Bytes cmap_format4(const std::vector<CmapSegment>& segments, const std::vector<std::uint16_t>& glyphIdArray)
+{
+    const unsigned n = static_cast<unsigned>(segments.size());
+    Bytes t;
+    put_u16(t, 4);                                      // format
+    put_u16(t, 16 + 8 * n + 2 * glyphIdArray.size());   // length
+    put_u16(t, 0);                                      // language
+    put_u16(t, 2 * n);                                  // segCountX2
+    put_u16(t, 0);                                      // searchRange
+    put_u16(t, 0);                                      // entrySelector
+    put_u16(t, 0);                                      // rangeShift
+    for (const auto& s : segments) put_u16(t, s.endCode);
+    put_u16(t, 0);                                      // reservedPad
+    for (const auto& s : segments) put_u16(t, s.startCode);
+    for (const auto& s : segments) put_u16(t, s.idDelta);
+    for (const auto& s : segments) put_u16(t, s.idRangeOffset);
+    for (auto g : glyphIdArray) put_u16(t, g);
+    return t;
+}
+
+Bytes cmap_format4_for(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph)
+{
+    auto sorted = code_to_glyph;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<CmapSegment> segments;
+    for (const auto& [code, glyph] : sorted)
+        segments.push_back({code, code, static_cast<std::uint16_t>(glyph - code), 0});
+    if (sorted.empty() || sorted.back().first != 0xFFFF) segments.push_back({0xFFFF, 0xFFFF, 1, 0});
+    return cmap_format4(segments);
+}
+
+Bytes cmap_table(const std::vector<CmapRecord>& records)
+{
+    Bytes t;
+    put_u16(t, 0);                   // version
+    put_u16(t, records.size());      // numTables
+    std::uint32_t offset = 4 + 8 * static_cast<std::uint32_t>(records.size());
+    for (const auto& r : records) {
+        put_u16(t, r.platformID);    // platformID
+        put_u16(t, r.encodingID);    // encodingID
+        put_u32(t, r.offset.value_or(offset));  // subtableOffset
+        offset += static_cast<std::uint32_t>(r.subtable.size());
+    }
+    for (const auto& r : records) put_bytes(t, r.subtable);
+    return t;
+}
+
+Bytes unicode_cmap(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph)
+{
+    return cmap_table({{3, 1, cmap_format4_for(code_to_glyph), std::nullopt}});
+}
+
+Bytes name_table(const std::vector<NameRecord>& records)
+{
+    Bytes t;
+    put_u16(t, 0);                                    // format
+    put_u16(t, records.size());                       // count
+    put_u16(t, 6 + 12 * records.size());              // stringOffset
+    std::size_t offset = 0;
+    for (const auto& r : records) {
+        put_u16(t, r.platformID);                     // platformID
+        put_u16(t, r.encodingID);                     // encodingID
+        put_u16(t, r.languageID);                     // languageID
+        put_u16(t, r.nameID);                         // nameID
+        put_u16(t, r.text.size());                    // length
+        put_u16(t, offset);                           // stringOffset (of this string)
+        offset += r.text.size();
+    }
+    for (const auto& r : records) put_bytes(t, r.text);
+    return t;
+}
+
+Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes utf16be(const std::string& text)
+{
+    Bytes b;
+    for (unsigned char c : text) put_u16(b, c);
+    return b;
+}
+
+Bytes bit_aligned_bitmap(const Glyph& g)
+{
+    Bytes b;
+    int used = 0;
+    for (const auto& row : g.rows) {
+        for (char c : row) {
+            if (used % 8 == 0) b.push_back(0);
+            if (c == '#') b.back() |= static_cast<std::uint8_t>(0x80 >> (used % 8));
+            ++used;
+        }
+    }
+    return b;
+}
+
+Bytes byte_aligned_bitmap(const Glyph& g)
+{
+    Bytes b;
+    for (const auto& row : g.rows) {
+        Bytes line((row.size() + 7) / 8, 0);
+        for (std::size_t x = 0; x < row.size(); ++x)
+            if (row[x] == '#') line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        put_bytes(b, line);
+    }
+    return b;
+}
+
+Bytes small_metrics(const Glyph& g)
+{
+    Bytes b;
+    put_u8(b, g.height());   // height
+    put_u8(b, g.width());    // width
+    put_i8(b, g.bearingX);   // BearingX
+    put_i8(b, g.bearingY);   // BearingY
+    put_u8(b, g.advance);    // Advance
+    return b;
+}
+
+Bytes big_metrics(const Glyph& g)
+{
+    Bytes b;
+    put_u8(b, g.height());   // height
+    put_u8(b, g.width());    // width
+    put_i8(b, g.bearingX);   // horiBearingX
+    put_i8(b, g.bearingY);   // horiBearingY
+    put_u8(b, g.advance);    // horiAdvance
+    put_i8(b, 0);            // vertBearingX
+    put_i8(b, 0);            // vertBearingY
+    put_u8(b, 0);            // vertAdvance
+    return b;
+}
+
+Bytes glyph_image(int imageFormat, const Glyph& g)
+{
+    Bytes b;
+    switch (imageFormat) {
+    case 1: put_bytes(b, small_metrics(g)); put_bytes(b, byte_aligned_bitmap(g)); break;
+    case 2: put_bytes(b, small_metrics(g)); put_bytes(b, bit_aligned_bitmap(g)); break;
+    case 5: put_bytes(b, bit_aligned_bitmap(g)); break;
+    case 6: put_bytes(b, big_metrics(g)); put_bytes(b, byte_aligned_bitmap(g)); break;
+    case 7: put_bytes(b, big_metrics(g)); put_bytes(b, bit_aligned_bitmap(g)); break;
+    default: put_bytes(b, small_metrics(g)); put_bytes(b, bit_aligned_bitmap(g)); break;
+    }
+    return b;
+}
+
+IndexSubtable make_subtable(int indexFormat, int imageFormat, const std::vector<GlyphEntry>& glyphs,
+                            Bytes& ebdt)
+{
+    if (glyphs.empty()) throw std::invalid_argument("a subtable needs glyphs");
+    IndexSubtable s{};
+    s.indexFormat = static_cast<std::uint16_t>(indexFormat);
+    s.imageFormat = static_cast<std::uint16_t>(imageFormat);
+    s.firstGlyphIndex = glyphs.front().glyph;
+    s.lastGlyphIndex = glyphs.back().glyph;
+    for (const auto& e : glyphs) {
+        s.firstGlyphIndex = std::min(s.firstGlyphIndex, e.glyph);
+        s.lastGlyphIndex = std::max(s.lastGlyphIndex, e.glyph);
+    }
+    // Index format 3 offsets are 16 bits from imageDataOffset; keep them small.
+    s.imageDataOffset = static_cast<std::uint32_t>(ebdt.size());
+
+    std::vector<std::uint32_t> offsets;
+    Bytes images;
+    for (const auto& e : glyphs) {
+        offsets.push_back(static_cast<std::uint32_t>(images.size()));
+        if (e.image) put_bytes(images, glyph_image(imageFormat, *e.image));
+        if (indexFormat == 3 && images.size() % 2) images.push_back(0);
+    }
+    offsets.push_back(static_cast<std::uint32_t>(images.size()));
+
+    const auto first_image = std::find_if(glyphs.begin(), glyphs.end(), [](const GlyphEntry& e) { return e.image.has_value(); });
+    const std::uint32_t image_size = first_image == glyphs.end() ? 0 : static_cast<std::uint32_t>(glyph_image(imageFormat, *first_image->image).size());
+    Bytes& d = s.data;
+    switch (indexFormat) {
+    case 1:
+        for (auto o : offsets) put_u32(d, o);           // offsetArray
+        break;
+    case 3:
+        for (auto o : offsets) put_u16(d, o);           // offsetArray
+        if (offsets.size() % 2) put_u16(d, 0);          // pad to 4 bytes
+        break;
+    case 2:
+        put_u32(d, image_size);                         // imageSize
+        put_bytes(d, big_metrics(*first_image->image)); // bigMetrics
+        break;
+    case 4:
+        put_u32(d, glyphs.size());                      // numGlyphs
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            put_u16(d, glyphs[i].glyph);                // glyphArray[i].glyphID
+            put_u16(d, offsets[i]);                     // glyphArray[i].offset
+        }
+        put_u16(d, 0);                                  // closing pair's glyphID
+        put_u16(d, offsets.back());                     // closing pair's offset
+        break;
+    case 5:
+        put_u32(d, image_size);                         // imageSize
+        put_bytes(d, big_metrics(*first_image->image)); // bigMetrics
+        put_u32(d, glyphs.size());                      // numGlyphs
+        for (const auto& e : glyphs) put_u16(d, e.glyph); // glyphIdArray
+        if (glyphs.size() % 2) put_u16(d, 0);           // pad to 4 bytes
+        break;
+    default:
+        break;
+    }
+    put_bytes(ebdt, images);
+    pad_to_4(ebdt);
+    return s;
+}
+
+Bytes new_ebdt()
+{
+    Bytes b;
+    put_u32(b, 0x00020000);  // version
+    return b;
+}
+
+Bytes build_eblc(const std::vector<StrikeSpec>& strikes)
+{
+    Bytes t;
+    put_u32(t, 0x00020000);       // version
+    put_u32(t, strikes.size());   // numSizes
+    std::size_t tail = 8 + 48 * strikes.size();
+    std::vector<Bytes> arrays;
+    for (const auto& s : strikes) {
+        // indexSubTableArray, then each subtable's header and data.
+        Bytes a;
+        std::size_t sub_offset = 8 * s.subtables.size();
+        for (const auto& sub : s.subtables) {
+            put_u16(a, sub.firstGlyphIndex);   // firstGlyphIndex
+            put_u16(a, sub.lastGlyphIndex);    // lastGlyphIndex
+            put_u32(a, sub_offset);            // additionalOffsetToIndexSubtable
+            sub_offset += (8 + sub.data.size() + 3) / 4 * 4;
+        }
+        for (const auto& sub : s.subtables) {
+            put_u16(a, sub.indexFormat);       // indexFormat
+            put_u16(a, sub.imageFormat);       // imageFormat
+            put_u32(a, sub.imageDataOffset);   // imageDataOffset
+            put_bytes(a, sub.data);
+            pad_to_4(a);
+        }
+        put_u32(t, tail);                      // indexSubTableArrayOffset
+        put_u32(t, a.size());                  // indexTablesSize
+        put_u32(t, s.subtables.size());        // numberOfIndexSubTables
+        put_u32(t, 0);                         // colorRef
+        put_i8(t, s.maxBeforeBL);              // hori.ascender
+        put_i8(t, s.minAfterBL);               // hori.descender
+        put_u8(t, s.widthMax);                 // hori.widthMax
+        put_i8(t, 1);                          // hori.caretSlopeNumerator
+        put_i8(t, 0);                          // hori.caretSlopeDenominator
+        put_i8(t, 0);                          // hori.caretOffset
+        put_i8(t, 0);                          // hori.minOriginSB
+        put_i8(t, 0);                          // hori.minAdvanceSB
+        put_i8(t, s.maxBeforeBL);              // hori.maxBeforeBL
+        put_i8(t, s.minAfterBL);               // hori.minAfterBL
+        put_i8(t, 0);                          // hori.pad1
+        put_i8(t, 0);                          // hori.pad2
+        for (int i = 0; i < 12; ++i) put_u8(t, 0);  // vert
+        put_u16(t, 0);                         // startGlyphIndex
+        put_u16(t, 0xFFFF);                    // endGlyphIndex
+        put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemX
+        put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemY
+        put_u8(t, 1);                          // bitDepth
+        put_i8(t, 1);                          // flags
+        tail += a.size();
+        arrays.push_back(std::move(a));
+    }
+    for (const auto& a : arrays) put_bytes(t, a);
+    return t;
+}
+
+Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+                  const std::optional<Bytes>& name)
+{
+    std::vector<Table> tables{{"cmap", cmap}};
+    if (name) tables.push_back({"name", *name});
+    tables.push_back({"EBLC", build_eblc(strikes)});
+    tables.push_back({"EBDT", ebdt});
+    return build_sfnt(0x00010000, tables);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Free functions that assemble sfnt bytes field by field, so that a test can
+// make exactly the font (good or broken) that shows a behaviour.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put_u8(Bytes& b, unsigned v);
+void put_i8(Bytes& b, int v);
+void put_u16(Bytes& b, unsigned v);
+void put_u32(Bytes& b, std::uint32_t v);
+void put_tag(Bytes& b, const char* tag);  // four bytes
+void put_bytes(Bytes& b, const Bytes& more);
+void pad_to_4(Bytes& b);
+void patch_u8(Bytes& b, std::size_t pos, unsigned v);
+void patch_u16(Bytes& b, std::size_t pos, unsigned v);
+void patch_u32(Bytes& b, std::size_t pos, std::uint32_t v);
+
+struct Table {
+    std::string tag;  // four bytes, taken as they stand
+    Bytes data;
+};
+
+// The directory lists the tables in the order given, each at a 4-byte aligned
+// offset after the directory. Record i lies at table_record_pos(i).
+Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables);
+constexpr std::size_t table_record_pos(std::size_t i) { return 12 + 16 * i; }
+std::uint32_t table_offset(const Bytes& font, std::size_t i);
+
+// --- 'cmap' ---
+struct CmapSegment {
+    std::uint16_t startCode;
+    std::uint16_t endCode;
+    std::uint16_t idDelta;
+    std::uint16_t idRangeOffset;
+};
+// A format 4 subtable with the segments as given (their order kept) and the
+// glyphIdArray after them.
+Bytes cmap_format4(const std::vector<CmapSegment>& segments, const std::vector<std::uint16_t>& glyphIdArray = {});
+// One segment per code (sorted), then the closing 0xFFFF segment.
+Bytes cmap_format4_for(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph);
+struct CmapRecord {
+    std::uint16_t platformID;
+    std::uint16_t encodingID;
+    Bytes subtable;
+    std::optional<std::uint32_t> offset;  // overrides the computed offset
+};
+Bytes cmap_table(const std::vector<CmapRecord>& records);
+// A (3,1) cmap that maps each code to its glyph.
+Bytes unicode_cmap(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph);
+
+// --- 'name' ---
+struct NameRecord {
+    std::uint16_t platformID;
+    std::uint16_t encodingID;
+    std::uint16_t languageID;
+    std::uint16_t nameID;
+    Bytes text;
+};
+Bytes name_table(const std::vector<NameRecord>& records);
+Bytes ascii(const std::string& text);
+Bytes utf16be(const std::string& text);
+
+// --- bitmaps ---
+// A glyph drawn as rows of '#' (set) and '.' (clear); width is the row length.
+struct Glyph {
+    std::vector<std::string> rows;
+    int bearingX = 0;
+    int bearingY = 0;
+    int advance = 0;
+    int width() const { return rows.empty() ? width_if_empty : int(rows[0].size()); }
+    int height() const { return int(rows.size()); }
+    int width_if_empty = 0;
+};
+Bytes bit_aligned_bitmap(const Glyph& g);
+Bytes byte_aligned_bitmap(const Glyph& g);
+Bytes small_metrics(const Glyph& g);
+Bytes big_metrics(const Glyph& g);
+// The image as it stands in 'EBDT' for image formats 1, 2, 5, 6 and 7.
+Bytes glyph_image(int imageFormat, const Glyph& g);
+
+struct IndexSubtable {
+    std::uint16_t firstGlyphIndex;
+    std::uint16_t lastGlyphIndex;
+    std::uint16_t indexFormat;
+    std::uint16_t imageFormat;
+    std::uint32_t imageDataOffset;
+    Bytes data;  // the format's own data, after the 8-byte header
+};
+
+// A glyph of a subtable; no image when image is empty.
+struct GlyphEntry {
+    std::uint16_t glyph;
+    std::optional<Glyph> image;
+};
+
+// Appends the images to ebdt and returns the subtable that locates them.
+// Index formats 1 and 3 cover firstGlyphIndex..lastGlyphIndex of the entries
+// (which must be consecutive); 2 and 5 need one set of metrics (that of the
+// first image) and equal image sizes; 4 and 5 list the entries in order.
+IndexSubtable make_subtable(int indexFormat, int imageFormat, const std::vector<GlyphEntry>& glyphs,
+                            Bytes& ebdt);
+
+struct StrikeSpec {
+    std::uint8_t widthMax;
+    std::int8_t maxBeforeBL;
+    std::int8_t minAfterBL;
+    std::vector<IndexSubtable> subtables;
+};
+
+Bytes new_ebdt();  // the 4-byte version header
+// An 'EBLC' with the strikes in order, each with its indexSubTableArray and
+// subtables after the bitmapSizeTables. numSizes and numberOfIndexSubTables
+// follow the vectors; patch them to lie.
+Bytes build_eblc(const std::vector<StrikeSpec>& strikes);
+constexpr std::size_t bitmap_size_table_pos(std::size_t k) { return 8 + 48 * k; }
+
+// A complete font: cmap, optional name, EBLC and EBDT, in that order.
+Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+                  const std::optional<Bytes>& name = std::nullopt);

@@ -1,0 +1,20 @@
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "fail.h"
+#include "support/fail_throws.h"
+
+void fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
+    va_end(args);
+    throw FailCalled{message};
+}
