@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,27 @@ std::string without_cr_before_lf(const std::string& text)
         out += text[i];
     }
     return out;
+}
+
+// With KELMU_RECORD_DIR set, every run's directory (input and output files)
+// is copied there, one folder per run in test order, so that the files of two
+// builds of the tool can be compared after the suite.
+void record_run(const fs::path& cwd)
+{
+    const char* record = std::getenv("KELMU_RECORD_DIR");
+    if (!record || !*record) return;
+    static int counter = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "run";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d-", counter++);
+    const fs::path target = fs::path(record) / (number + name);
+    fs::create_directories(target);
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(cwd, ignored))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), target / entry.path().filename(), ignored);
 }
 
 }  // namespace
@@ -93,6 +117,7 @@ ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd)
     }
     std::error_code ignored;
     fs::remove_all(capture, ignored);
+    record_run(cwd);
     return run;
 }
 
