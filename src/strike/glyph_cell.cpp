@@ -1,5 +1,6 @@
 #include "glyph_cell.h"
 
+#include <algorithm>
 #include <cstring>
 
 void write_cell_header(Cell& cell, std::uint8_t advance)
@@ -20,15 +21,21 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
 
     std::uint16_t rows[cell_rows] = {};
     const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
-    for (int r = 0; r < glyph.height; ++r) {
-        const int y = top + r;
-        if (y < 0 || y >= cell_rows) continue;
-        for (int x = 0; x < glyph.width; ++x) {
-            const int column = glyph.bearingX + x;
-            if (column < 0 || column >= cell_columns) continue;
-            const std::uint64_t bit = row_bits * std::uint64_t(r) + std::uint64_t(x);
-            const std::uint8_t byte = read_u8(font, bitmap_pos + bit / 8, "glyph bitmap");
-            if (byte >> (7 - bit % 8) & 1) rows[y] |= static_cast<std::uint16_t>(0x8000u >> column);
+    // Only the columns that land in the cell are fetched: at most 16 bits of
+    // a row, which lie in at most three bytes.
+    const int x0 = std::max(0, -glyph.bearingX);
+    const int x1 = std::min<int>(glyph.width, cell_columns - glyph.bearingX);
+    const int n = x1 - x0;
+    if (n > 0) {
+        for (int r = std::max(0, -top); r < glyph.height && top + r < cell_rows; ++r) {
+            const std::uint64_t bit = row_bits * std::uint64_t(r) + std::uint64_t(x0);
+            const std::uint64_t first = bit / 8, last = (bit + std::uint64_t(n) - 1) / 8;
+            std::uint32_t window = 0;
+            for (std::uint64_t p = first; p <= last; ++p)
+                window = window << 8 | read_u8(font, bitmap_pos + p, "glyph bitmap");
+            const int window_bits = 8 * static_cast<int>(last - first + 1);
+            const std::uint32_t field = window >> (window_bits - static_cast<int>(bit % 8) - n) & ((1u << n) - 1);
+            rows[top + r] = static_cast<std::uint16_t>(field << (cell_columns - (glyph.bearingX + x0) - n));
         }
     }
     for (int y = 0; y < cell_rows; ++y) {
