@@ -1,0 +1,276 @@
+// Writes the seed corpus: small builder fonts that reach every index and
+// image format, name and cmap variants, several strikes and hostile counts,
+// plus the sample font cut down to the tables the tool reads.
+//
+//   make_seeds OUT_DIR [sample.ttf]
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "font_builder.h"
+
+namespace {
+
+std::filesystem::path out_dir;
+int written = 0;
+
+void write_seed(const std::string& name, const Bytes& font)
+{
+    std::ofstream out(out_dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
+    ++written;
+}
+
+// Glyph 1 is 'A', 2 'B', 3 U+3042 (JIS 0x24 0x22), 4 U+FF76 (byte 0xB6).
+Bytes seed_cmap() { return unicode_cmap({{0x41, 1}, {0x42, 2}, {0x3042, 3}, {0xFF76, 4}}); }
+
+// Equal sizes, so that index formats 2 and 5 (one imageSize) can hold them.
+const Glyph glyph_a{{"..#..", ".#.#.", "#...#", "#####", "#...#", "#...#", "#...#"}, 0, 7, 6};
+const Glyph glyph_b{{"####.", "#...#", "####.", "#...#", "#...#", "#...#", "####."}, 1, 7, 6};
+const Glyph glyph_ka{{"..#..", "#####", "..#.#", ".#..#", ".#..#", "#..#."}, 0, 6, 6};
+const Glyph glyph_wide{{"############", "#..........#", "#.########.#", "#..........#",
+                        "############", "#....##....#", "#....##....#", "############",
+                        "#..........#", "############"},
+                       2, 9, 14};
+
+std::vector<GlyphEntry> entries_for(int indexFormat)
+{
+    switch (indexFormat) {
+    case 2: return {{1, glyph_a}, {2, glyph_b}};
+    case 5: return {{1, glyph_a}, {3, glyph_b}, {4, glyph_ka}};
+    case 4: return {{1, glyph_a}, {3, glyph_wide}, {4, glyph_ka}};
+    default: return {{1, glyph_a}, {2, std::nullopt}, {3, glyph_wide}, {4, glyph_ka}};
+    }
+}
+
+StrikeSpec one_subtable_strike(int indexFormat, int imageFormat, Bytes& ebdt)
+{
+    return {16, 12, -3, {make_subtable(indexFormat, imageFormat, entries_for(indexFormat), ebdt)}};
+}
+
+Bytes simple_font(int indexFormat, int imageFormat, const Bytes& cmap,
+                  const std::optional<Bytes>& name = std::nullopt)
+{
+    Bytes ebdt = new_ebdt();
+    StrikeSpec strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
+    return bitmap_font({strike}, ebdt, cmap, name);
+}
+
+// build_eblc puts the only strike's only subtable header here.
+constexpr std::size_t lone_subtable_pos = 8 + 48 + 8;
+
+void format_seeds()
+{
+    for (int indexFormat = 1; indexFormat <= 5; ++indexFormat)
+        for (int imageFormat : {1, 2, 5, 6, 7})
+            write_seed("index" + std::to_string(indexFormat) + "-image" + std::to_string(imageFormat),
+                       simple_font(indexFormat, imageFormat, seed_cmap()));
+}
+
+void name_seeds()
+{
+    write_seed("name-windows-postscript",
+               simple_font(1, 2, seed_cmap(), name_table({{3, 1, 0x409, 6, utf16be("SeedPS-Bold")}})));
+    write_seed("name-mac-full-odd-chars",
+               simple_font(3, 7, seed_cmap(),
+                           name_table({{1, 0, 0, 1, ascii("Family")},
+                                       {1, 0, 0, 4, ascii("Seed Full/Name:*?\"<>|.x")}})));
+    write_seed("name-empty-then-full",
+               simple_font(2, 5, seed_cmap(),
+                           name_table({{3, 1, 0x409, 6, {}}, {3, 1, 0x411, 4, utf16be("Zen")}})));
+    write_seed("name-no-records", simple_font(4, 2, seed_cmap(), name_table({})));
+    write_seed("name-long", simple_font(5, 5, seed_cmap(),
+                                        name_table({{1, 0, 0, 6, ascii(std::string(400, 'N'))}})));
+    Bytes name = name_table({{3, 1, 0x409, 6, utf16be("Cut")}});
+    patch_u16(name, 6 + 10, 0xFFF0);  // first record's offset, past the storage
+    write_seed("name-offset-outside", simple_font(1, 2, seed_cmap(), name));
+}
+
+void cmap_seeds()
+{
+    // Segment 0 of 2 reaches glyphIdArray[0] with idRangeOffset 4.
+    Bytes ranged = cmap_table({{3, 1,
+                                cmap_format4({{0x41, 0x43, 0, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {1, 0, 3}),
+                                std::nullopt}});
+    write_seed("cmap-glyph-id-array", simple_font(1, 2, ranged));
+    Bytes two_records = cmap_table({{1, 0, cmap_format4_for({{0x41, 2}}), std::nullopt},
+                                    {3, 1, cmap_format4_for({{0x41, 1}, {0x3042, 3}}), std::nullopt}});
+    write_seed("cmap-mac-then-windows", simple_font(3, 2, two_records));
+    write_seed("cmap-no-unicode",
+               simple_font(1, 2, cmap_table({{3, 0, cmap_format4_for({{0x41, 1}}), std::nullopt}})));
+    Bytes format6;
+    put_u16(format6, 6);       // format
+    put_u16(format6, 12);      // length
+    put_u16(format6, 0);       // language
+    put_u16(format6, 0x41);    // firstCode
+    put_u16(format6, 1);       // entryCount
+    put_u16(format6, 1);       // glyphIdArray[0]
+    write_seed("cmap-format6", simple_font(1, 2, cmap_table({{3, 1, format6, std::nullopt}})));
+    Bytes unordered = cmap_table({{3, 1,
+                                   cmap_format4({{0x3042, 0x3042, static_cast<std::uint16_t>(3 - 0x3042), 0},
+                                                 {0x41, 0x42, static_cast<std::uint16_t>(1 - 0x41), 0},
+                                                 {0xFFFF, 0xFFFF, 1, 0}}),
+                                   std::nullopt}});
+    write_seed("cmap-segments-unordered", simple_font(4, 7, unordered));
+    Bytes wide_range = cmap_table({{3, 1,
+                                    cmap_format4({{0x20, 0xFFFE, static_cast<std::uint16_t>(1 - 0x20), 0},
+                                                  {0xFFFF, 0xFFFF, 1, 0}}),
+                                    std::nullopt}});
+    write_seed("cmap-every-code", simple_font(1, 5, wide_range));
+    Bytes outside = cmap_table({{3, 1,
+                                 cmap_format4({{0x41, 0x43, 0, 0x7FF0}, {0xFFFF, 0xFFFF, 1, 0}}),
+                                 std::nullopt}});
+    write_seed("cmap-id-range-offset-outside", simple_font(1, 2, outside));
+    Bytes record_outside = cmap_table({{3, 1, cmap_format4_for({{0x41, 1}}), 0xFFFFFF00}});
+    write_seed("cmap-subtable-outside", simple_font(1, 2, record_outside));
+}
+
+void strike_seeds()
+{
+    Bytes ebdt = new_ebdt();
+    StrikeSpec tall = one_subtable_strike(2, 5, ebdt);
+    tall.minAfterBL = -4;  // H 16: skipped
+    StrikeSpec wrapped = one_subtable_strike(1, 2, ebdt);
+    wrapped.maxBeforeBL = -120;  // with minAfterBL 125, H 11
+    wrapped.minAfterBL = 125;
+    StrikeSpec flat = one_subtable_strike(3, 7, ebdt);
+    flat.maxBeforeBL = 5;  // H 0
+    flat.minAfterBL = 5;
+    StrikeSpec empty{8, 7, -2, {}};
+    StrikeSpec again = one_subtable_strike(5, 5, ebdt);
+    write_seed("strikes-several",
+               bitmap_font({one_subtable_strike(1, 2, ebdt), tall, wrapped, flat, empty, again}, ebdt,
+                           seed_cmap()));
+
+    Bytes ebdt2 = new_ebdt();
+    StrikeSpec overlapping{12, 10, -2,
+                           {make_subtable(1, 2, {{1, glyph_a}, {2, glyph_b}}, ebdt2),
+                            make_subtable(4, 7, {{1, glyph_ka}, {3, glyph_wide}}, ebdt2),
+                            make_subtable(2, 5, {{3, glyph_a}, {4, glyph_b}}, ebdt2),
+                            make_subtable(3, 1, {{4, glyph_ka}}, ebdt2)}};
+    write_seed("strike-overlapping-subtables", bitmap_font({overlapping}, ebdt2, seed_cmap()));
+
+    Bytes ebdt3 = new_ebdt();
+    Glyph too_wide{{std::string(20, '#'), std::string(20, '.'), std::string(20, '#')}, -3, 20, 21};
+    Glyph too_tall{std::vector<std::string>(18, "#.#."), 16, 14, 4};
+    Glyph no_rows{{}, 0, 0, 3};
+    Glyph zero_width{{"", ""}, 0, 2, 1};
+    StrikeSpec odd{16, 12, -3,
+                   {make_subtable(1, 2,
+                                  {{1, too_wide}, {2, too_tall}, {3, no_rows}, {4, zero_width}},
+                                  ebdt3)}};
+    write_seed("glyphs-that-do-not-fit", bitmap_font({odd}, ebdt3, seed_cmap()));
+}
+
+void container_seeds()
+{
+    Bytes ebdt = new_ebdt();
+    StrikeSpec strike = one_subtable_strike(1, 2, ebdt);
+    const Bytes eblc = build_eblc({strike});
+    write_seed("apple-bloc-bdat", build_sfnt(0x74727565, {{"cmap", seed_cmap()}, {"bloc", eblc}, {"bdat", ebdt}}));
+    write_seed("mixed-ebdt-bloc", build_sfnt(0x00010000, {{"bloc", eblc}, {"EBDT", ebdt}, {"cmap", seed_cmap()}}));
+    write_seed("collection", build_sfnt(0x74746366, {{"cmap", seed_cmap()}}));
+    write_seed("cff-outlines", build_sfnt(0x4F54544F, {{"cmap", seed_cmap()}}));
+    write_seed("no-tables", build_sfnt(0x00010000, {}));
+    write_seed("no-cmap", build_sfnt(0x00010000, {{"EBLC", eblc}, {"EBDT", ebdt}}));
+    Bytes outside = bitmap_font({strike}, ebdt, seed_cmap());
+    patch_u32(outside, table_record_pos(1) + 8, 0xFFFFFFF0);  // EBLC record's offset
+    write_seed("table-offset-outside", outside);
+}
+
+// Counts that claim far more than the file holds: each must end with one
+// line, quickly, allocating no more than the file's size allows.
+void hostile_seeds()
+{
+    auto patched = [](int indexFormat, int imageFormat, std::size_t eblc_field, std::uint32_t value) {
+        Bytes font = simple_font(indexFormat, imageFormat, seed_cmap());
+        patch_u32(font, table_offset(font, 1) + eblc_field, value);
+        return font;
+    };
+    write_seed("hostile-numSizes-max", patched(1, 2, 4, 0x7FFFFFFF));
+    write_seed("hostile-numSizes-negative", patched(1, 2, 4, 0x80000000));
+    write_seed("hostile-numberOfIndexSubTables-max",
+               patched(1, 2, bitmap_size_table_pos(0) + 8, 0x7FFFFFFF));
+    write_seed("hostile-indexSubTableArrayOffset-outside",
+               patched(1, 2, bitmap_size_table_pos(0), 0xFFFFFFF8));
+    write_seed("hostile-index4-numGlyphs-max", patched(4, 2, lone_subtable_pos + 8, 0xFFFFFFFF));
+    write_seed("hostile-index5-numGlyphs-max", patched(5, 5, lone_subtable_pos + 20, 0xFFFFFFFF));
+    write_seed("hostile-index2-imageSize-max", patched(2, 5, lone_subtable_pos + 8, 0xFFFFFFFF));
+    write_seed("hostile-imageDataOffset-max", patched(1, 2, lone_subtable_pos + 4, 0xFFFFFFFF));
+    write_seed("hostile-indexFormat-6", [&] {
+        Bytes font = simple_font(1, 2, seed_cmap());
+        patch_u16(font, table_offset(font, 1) + lone_subtable_pos, 6);
+        return font;
+    }());
+    write_seed("hostile-imageFormat-3", [&] {
+        Bytes font = simple_font(1, 2, seed_cmap());
+        patch_u16(font, table_offset(font, 1) + lone_subtable_pos + 2, 3);
+        return font;
+    }());
+    // A range over every glyph with an offsetArray of five entries.
+    Bytes font = simple_font(1, 2, unicode_cmap({{0x41, 1}, {0x42, 0xFFFE}}));
+    patch_u16(font, table_offset(font, 1) + 8 + 48 + 2, 0xFFFF);  // lastGlyphIndex
+    write_seed("hostile-index1-range-past-offsets", font);
+}
+
+std::uint32_t be32(const Bytes& b, std::size_t pos)
+{
+    return std::uint32_t(b[pos]) << 24 | std::uint32_t(b[pos + 1]) << 16 | std::uint32_t(b[pos + 2]) << 8 |
+           b[pos + 3];
+}
+
+// Keeps only the tables the tool reads, so that the fuzzer mutates them and
+// not outlines or hinting.
+void sample_seed(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const Bytes whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (whole.size() < 12) {
+        std::fprintf(stderr, "make_seeds: %s is no font\n", path.c_str());
+        std::exit(1);
+    }
+    const unsigned numTables = unsigned(whole[4]) << 8 | whole[5];
+    std::vector<Table> kept;
+    for (unsigned i = 0; i < numTables && table_record_pos(i) + 16 <= whole.size(); ++i) {
+        const std::size_t record = table_record_pos(i);
+        const std::string tag(whole.begin() + record, whole.begin() + record + 4);
+        if (tag != "cmap" && tag != "name" && tag != "EBLC" && tag != "EBDT" && tag != "bloc" && tag != "bdat")
+            continue;
+        const std::uint64_t offset = be32(whole, record + 8);
+        const std::uint64_t length = be32(whole, record + 12);
+        if (offset + length > whole.size()) continue;
+        kept.push_back({tag, Bytes(whole.begin() + offset, whole.begin() + offset + length)});
+    }
+    write_seed("sample-cut", build_sfnt(be32(whole, 0), kept));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds OUT_DIR [sample.ttf]\n");
+        return 2;
+    }
+    out_dir = argv[1];
+    std::filesystem::create_directories(out_dir);
+    format_seeds();
+    name_seeds();
+    cmap_seeds();
+    strike_seeds();
+    container_seeds();
+    hostile_seeds();
+    if (argc == 3) sample_seed(argv[2]);
+    std::printf("%d seeds in %s\n", written, out_dir.c_str());
+    return 0;
+}
