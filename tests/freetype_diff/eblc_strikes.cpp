@@ -1,0 +1,42 @@
+#include "eblc_strikes.h"
+
+#include <cstring>
+
+#include "big_endian.h"
+
+std::uint64_t find_last_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate)
+{
+    const std::uint32_t numTables = be_u16(font, 4, "numTables");
+    bool found = false;
+    std::uint64_t offset = 0;
+    for (std::uint32_t i = 0; i < numTables; ++i) {
+        const std::uint64_t record = need_bytes(font, 12 + 16 * std::uint64_t(i), 16, "table record");
+        if (std::memcmp(&font[record], tag, 4) == 0 || std::memcmp(&font[record], alternate, 4) == 0) {
+            offset = be_u32(font, record + 8, "offset");
+            found = true;
+        }
+    }
+    if (!found) throw std::runtime_error(std::string("no ") + tag + " table");
+    return offset;
+}
+
+std::vector<StrikeInfo> read_eblc_strikes(const std::vector<std::uint8_t>& font)
+{
+    const std::uint64_t eblc = find_last_table(font, "EBLC", "bloc");
+    // numSizes is a signed count; zero or less lists no strikes.
+    const auto numSizes = static_cast<std::int32_t>(be_u32(font, eblc + 4, "numSizes"));
+    std::vector<StrikeInfo> strikes;
+    for (std::int32_t k = 0; k < numSizes; ++k) {
+        const std::uint64_t size = eblc + 8 + 48 * std::uint64_t(k);
+        StrikeInfo s{};
+        s.index = k;
+        s.widthMax = be_u8(font, size + 18, "widthMax");
+        s.maxBeforeBL = be_i8(font, size + 24, "maxBeforeBL");
+        s.minAfterBL = be_i8(font, size + 25, "minAfterBL");
+        s.ppemX = be_u8(font, size + 44, "ppemX");
+        s.ppemY = be_u8(font, size + 45, "ppemY");
+        s.cell_height = (s.maxBeforeBL - s.minAfterBL) & 0xFF;
+        strikes.push_back(s);
+    }
+    return strikes;
+}

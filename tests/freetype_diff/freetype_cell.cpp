@@ -1,0 +1,98 @@
+#include "freetype_cell.h"
+
+CellBytes blank_cell(const StrikeInfo& strike)
+{
+    CellBytes cell{};
+    cell[0] = static_cast<std::uint8_t>(strike.widthMax);
+    return cell;
+}
+
+namespace {
+
+// For sbits FreeType copies the glyph's metrics into the slot in 26.6 units;
+// anything else means the placement below would rest on a wrong reading.
+std::string metrics_problem(const FT_GlyphSlot slot)
+{
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.rows > 0 && bitmap.width > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return "pixel mode " + std::to_string(bitmap.pixel_mode) + " is not 1 bit per pixel";
+    if (bitmap.rows > 0 && bitmap.pitch < static_cast<int>((bitmap.width + 7) / 8))
+        return "pitch " + std::to_string(bitmap.pitch) + " too small";
+    if (slot->advance.x % 64 != 0 || slot->advance.y != 0)
+        return "advance (" + std::to_string(slot->advance.x) + ", " + std::to_string(slot->advance.y) +
+               ") is not whole horizontal pixels";
+    if (slot->advance.x != slot->metrics.horiAdvance)
+        return "advance.x " + std::to_string(slot->advance.x) + " differs from horiAdvance " +
+               std::to_string(slot->metrics.horiAdvance);
+    if (slot->advance.x < 0 || slot->advance.x >> 6 > 255)
+        return "advance " + std::to_string(slot->advance.x >> 6) + " does not fit a byte";
+    if (slot->metrics.horiBearingX != slot->bitmap_left * 64 ||
+        slot->metrics.horiBearingY != slot->bitmap_top * 64)
+        return "bitmap_left/top differ from horiBearingX/Y";
+    if (slot->metrics.width != FT_Pos(bitmap.width) * 64 || slot->metrics.height != FT_Pos(bitmap.rows) * 64)
+        return "bitmap size differs from metrics";
+    return {};
+}
+
+}  // namespace
+
+Expected expected_cell(FT_Face face, const StrikeInfo& strike, int unit, int cmap_answer)
+{
+    Expected e{CellSource::unassigned, blank_cell(strike), 0, {}};
+    if (unit < 0) return e;
+
+    // FreeType answers 0 both for an unmapped code and for one the cmap maps
+    // to glyph 0; the tool blanks the first and draws glyph 0 for the second.
+    e.glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(unit));
+    if (e.glyph == 0 && cmap_answer < 0) {
+        e.source = CellSource::unmapped;
+        return e;
+    }
+    if (int(e.glyph) != cmap_answer) {
+        e.source = CellSource::oracle_error;
+        e.note = "own cmap reading gives glyph " + std::to_string(cmap_answer);
+        return e;
+    }
+    // Without FT_LOAD_SBITS_ONLY a glyph missing from the strike would come
+    // back as a scaled outline from 'glyf'.
+    const FT_Error error = FT_Load_Glyph(face, e.glyph, FT_LOAD_SBITS_ONLY);
+    if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+        e.source = CellSource::no_image;
+        e.note = error != 0 ? "FT_Load_Glyph error " + std::to_string(error) : "not a bitmap";
+        return e;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    e.note = metrics_problem(slot);
+    if (!e.note.empty()) {
+        e.source = CellSource::oracle_error;
+        return e;
+    }
+
+    e.source = CellSource::glyph;
+    e.cell = CellBytes{};
+    e.cell[0] = static_cast<std::uint8_t>(slot->advance.x >> 6);
+    const int h = static_cast<int>(slot->bitmap.rows);
+    const int w = static_cast<int>(slot->bitmap.width);
+    const int bottom = slot->bitmap_top - h;
+    const int top = strike.cell_height - h - (bottom - strike.minAfterBL);
+    e.wide = w > 8;
+    e.shifted = slot->bitmap_left != 0;
+    for (int r = 0; r < h; ++r) {
+        const int y = top + r;
+        const unsigned char* line = slot->bitmap.buffer + std::ptrdiff_t(r) * slot->bitmap.pitch;
+        std::uint16_t row = 0;
+        for (int x = 0; x < w; ++x) {
+            if (!(line[x / 8] >> (7 - x % 8) & 1)) continue;
+            const int column = slot->bitmap_left + x;
+            if (y < 0 || y >= 15 || column < 0 || column >= 16) {
+                e.cut = true;
+                continue;
+            }
+            row |= static_cast<std::uint16_t>(0x8000u >> column);
+        }
+        if (y < 0 || y >= 15) continue;
+        e.cell[2 + 2 * y] = static_cast<std::uint8_t>(row & 0xFF);
+        e.cell[3 + 2 * y] = static_cast<std::uint8_t>(row >> 8);
+    }
+    return e;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The (3,1) format 4 subtable, read by the oracle itself: FreeType answers 0
+// alike for a code the cmap leaves out and for one it maps to glyph 0.
+struct UnicodeCmap {
+    std::vector<std::uint8_t> font;
+    std::uint64_t subtable;
+    std::uint32_t segCount;
+};
+
+// Throws std::runtime_error when the font has no (3,1) format 4 subtable.
+UnicodeCmap read_unicode_cmap(const std::vector<std::uint8_t>& font);
+
+// The glyph the cmap gives unit, 0 included, or -1 when no segment covers it.
+int cmap_glyph(const UnicodeCmap& cmap, std::uint32_t unit);
