@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fail.h"
@@ -45,4 +46,13 @@ inline std::uint32_t read_u32(const FontImage& font, std::uint64_t pos, const ch
     const std::uint8_t* p = font.bytes.data() + static_cast<std::size_t>(pos);
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
            std::uint32_t(p[3]);
+}
+
+// count bytes at pos, checked once, for loops that read many of them (glyph
+// bitmaps).
+inline std::span<const std::uint8_t> read_span(const FontImage& font, std::uint64_t pos,
+                                               std::uint64_t count, const char* what)
+{
+    require_bytes(font, pos, count, what);
+    return {font.bytes.data() + static_cast<std::size_t>(pos), static_cast<std::size_t>(count)};
 }

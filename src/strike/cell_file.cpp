@@ -22,10 +22,11 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
 {
     const std::int32_t numSizes = read_num_sizes(font, location_table);
     Strike strike{};
+    CodeGlyphCache cache;
     for (std::int32_t k = 0; k < numSizes; ++k) {
         if (!load_strike(font, location_table, k, strike)) continue;
-        write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix);
-        write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix);
+        write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix, cache);
+        write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix, cache);
     }
 }
 
@@ -42,7 +43,7 @@ void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& st
 
 void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
                      std::uint64_t bitmap_data, const SegmentTable& segments,
-                     const PrefixBuffer& prefix)
+                     const PrefixBuffer& prefix, CodeGlyphCache& cache)
 {
     char name[256];
     build_cell_file_name(name, kind, strike, prefix);
@@ -50,16 +51,22 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
 
+    // Fewer, larger writes; the stream still holds every complete cell when
+    // fail exits, since exit flushes it.
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+
+    int cell = kind == CellFileKind::a ? 0 : a_file_cells;
+    const auto write_code = [&](int j1, int j2) {
+        GlyphId& g = cache.glyphs[static_cast<std::size_t>(cell++)];
+        if (g == CodeGlyphCache::unknown) g = code_to_glyph(font, segments, j1, j2);
+        write_code_cell(file.get(), font, strike, bitmap_data, g);
+    };
     if (kind == CellFileKind::a) {
-        for (int c = 0x20; c <= 0x7F; ++c)
-            write_code_cell(file.get(), font, strike, bitmap_data, code_to_glyph(font, segments, 0, c));
-        for (int c = 0xA1; c <= 0xDF; ++c)
-            write_code_cell(file.get(), font, strike, bitmap_data, code_to_glyph(font, segments, 0, c));
+        for (int c = 0x20; c <= 0x7F; ++c) write_code(0, c);
+        for (int c = 0xA1; c <= 0xDF; ++c) write_code(0, c);
     } else {
         for (int j1 = 0x21; j1 <= 0x7E; ++j1)
-            for (int j2 = 0x21; j2 <= 0x7E; ++j2)
-                write_code_cell(file.get(), font, strike, bitmap_data,
-                                code_to_glyph(font, segments, j1, j2));
+            for (int j2 = 0x21; j2 <= 0x7E; ++j2) write_code(j1, j2);
     }
     if (std::fclose(file.release()) != 0) fail("fclose");
 }

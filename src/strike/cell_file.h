@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "../font/cmap.h"
 #include "../font/name_prefix.h"
@@ -19,6 +20,13 @@ struct ShiftJis {
     std::uint8_t trail;
 };
 
+// The glyph of every code of both files, in file order (A then J), filled as
+// the codes are first looked up: the cmap is the same for every strike.
+struct CodeGlyphCache {
+    static constexpr GlyphId unknown = -2;
+    std::vector<GlyphId> glyphs = std::vector<GlyphId>(a_file_cells + j_file_cells, unknown);
+};
+
 // Writes the A and J files of every strike no taller than the cell.
 void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                      const SegmentTable& segments, const PrefixBuffer& prefix);
@@ -30,7 +38,7 @@ void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& st
 
 void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
                      std::uint64_t bitmap_data, const SegmentTable& segments,
-                     const PrefixBuffer& prefix);
+                     const PrefixBuffer& prefix, CodeGlyphCache& cache);
 
 // With j1 = 0, j2 is a single-byte code; otherwise (j1, j2) is a JIS X 0208
 // row and column. Codes that code page 932 leaves unassigned have no glyph.

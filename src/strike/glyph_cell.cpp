@@ -17,7 +17,7 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     const std::uint64_t row_bits = byte_aligned ? (w + 7) / 8 * 8 : w;
     // Every row is consumed whether or not it lands in the cell, so the
     // bitmap must hold all of them; nothing past the last used byte is read.
-    require_bytes(font, bitmap_pos, (row_bits * h + 7) / 8, "glyph bitmap");
+    const auto bitmap = read_span(font, bitmap_pos, (row_bits * h + 7) / 8, "glyph bitmap");
 
     std::uint16_t rows[cell_rows] = {};
     const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
@@ -27,15 +27,18 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     const int x1 = std::min<int>(glyph.width, cell_columns - glyph.bearingX);
     const int n = x1 - x0;
     if (n > 0) {
+        // A glyph's bitmap is at most 255 rows of 2040 bits: 32-bit arithmetic suffices.
+        const auto stride = static_cast<std::uint32_t>(row_bits);
+        const int place = cell_columns - (glyph.bearingX + x0) - n;
         for (int r = std::max(0, -top); r < glyph.height && top + r < cell_rows; ++r) {
-            const std::uint64_t bit = row_bits * std::uint64_t(r) + std::uint64_t(x0);
-            const std::uint64_t first = bit / 8, last = (bit + std::uint64_t(n) - 1) / 8;
-            std::uint32_t window = 0;
-            for (std::uint64_t p = first; p <= last; ++p)
-                window = window << 8 | read_u8(font, bitmap_pos + p, "glyph bitmap");
-            const int window_bits = 8 * static_cast<int>(last - first + 1);
-            const std::uint32_t field = window >> (window_bits - static_cast<int>(bit % 8) - n) & ((1u << n) - 1);
-            rows[top + r] = static_cast<std::uint16_t>(field << (cell_columns - (glyph.bearingX + x0) - n));
+            const std::uint32_t bit = stride * static_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(x0);
+            const std::uint32_t byte = bit >> 3, skip = bit & 7;
+            const std::uint32_t used = (skip + static_cast<std::uint32_t>(n) + 7) >> 3;
+            std::uint32_t window = std::uint32_t(bitmap[byte]) << 16;
+            if (used > 1) window |= std::uint32_t(bitmap[byte + 1]) << 8;
+            if (used > 2) window |= bitmap[byte + 2];
+            const std::uint32_t field = ((window << skip) & 0xFFFFFF) >> (24 - n);
+            rows[top + r] = static_cast<std::uint16_t>(field << place);
         }
     }
     for (int y = 0; y < cell_rows; ++y) {
@@ -102,5 +105,10 @@ void write_blank_cell(std::FILE* file, const Strike& strike)
 
 void put_cell(std::FILE* file, const Cell& cell)
 {
+#ifdef __GLIBC__
+    // One thread writes each file: the stream's lock buys nothing per cell.
+    if (fwrite_unlocked(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
+#else
     if (std::fwrite(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
+#endif
 }

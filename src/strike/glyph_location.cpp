@@ -15,11 +15,13 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
     image.has_metrics = true;
 }
 
+// Only glyphs inside the subtable's range are kept: no other is ever asked
+// of it.
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
 // listing with a positive span. One pass records that listing for every glyph.
-void resolve_pairs(const FontImage& font, std::uint64_t pairs_pos, std::uint64_t pair_count,
-                   ResolvedArray& array)
+void resolve_pairs(const FontImage& font, const SubtableRef& s, std::uint64_t pairs_pos,
+                   std::uint64_t pair_count, ResolvedArray& array)
 {
     std::uint16_t previous_glyph = 0xFFFF;
     int previous_offset = 0xFFFF;
@@ -32,15 +34,16 @@ void resolve_pairs(const FontImage& font, std::uint64_t pairs_pos, std::uint64_t
         }
         const std::uint16_t glyph = read_u16(font, pos, "glyphArray");
         const int offset = read_u16(font, pos + 2, "glyphArray");
-        if (i > 0 && offset - previous_offset > 0)
+        if (i > 0 && offset - previous_offset > 0 && previous_glyph >= s.firstGlyphIndex &&
+            previous_glyph <= s.lastGlyphIndex)
             array.listings.push_back({previous_glyph, static_cast<std::uint32_t>(i - 1)});
         previous_glyph = glyph;
         previous_offset = offset;
     }
 }
 
-void resolve_glyph_ids(const FontImage& font, std::uint64_t array_pos, std::uint64_t count,
-                       ResolvedArray& array)
+void resolve_glyph_ids(const FontImage& font, const SubtableRef& s, std::uint64_t array_pos,
+                       std::uint64_t count, ResolvedArray& array)
 {
     for (std::uint64_t p = 0; p < count; ++p) {
         const std::uint64_t pos = array_pos + 2 * p;
@@ -49,7 +52,9 @@ void resolve_glyph_ids(const FontImage& font, std::uint64_t array_pos, std::uint
             array.first_missing_pos = pos;
             break;
         }
-        array.listings.push_back({read_u16(font, pos, "glyphIdArray"), static_cast<std::uint32_t>(p)});
+        const std::uint16_t glyph = read_u16(font, pos, "glyphIdArray");
+        if (glyph >= s.firstGlyphIndex && glyph <= s.lastGlyphIndex)
+            array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
     }
 }
 
@@ -126,7 +131,7 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_pairs(font, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            resolve_pairs(font, s, pos + 12, std::uint64_t(numGlyphs) + 1, array);
             finish_listings(array);
         }
         const auto pair = find_listing(font, array, static_cast<std::uint16_t>(g), 4, "glyphArray");
@@ -144,7 +149,7 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_glyph_ids(font, pos + 24, numGlyphs, array);
+            resolve_glyph_ids(font, s, pos + 24, numGlyphs, array);
             finish_listings(array);
         }
         const auto slot = find_listing(font, array, static_cast<std::uint16_t>(g), 2, "glyphIdArray");

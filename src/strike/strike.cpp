@@ -18,7 +18,7 @@ namespace {
 // match of a scan in array order, at a cost independent of range sizes.
 void build_first_subtable(Strike& strike)
 {
-    strike.first_subtable.assign(65536, -1);
+    strike.first_subtable.resize(65536);
     std::vector<std::pair<std::uint16_t, std::int32_t>> starts;
     starts.reserve(strike.subtables.size());
     for (std::size_t i = 0; i < strike.subtables.size(); ++i) {
@@ -29,10 +29,16 @@ void build_first_subtable(Strike& strike)
     std::sort(starts.begin(), starts.end());
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> active;
     std::size_t next = 0;
-    for (std::int32_t g = 0; g < 65536; ++g) {
+    std::int32_t g = 0;
+    while (g < 65536) {
         while (next < starts.size() && starts[next].first == g) active.push(starts[next++].second);
         while (!active.empty() && strike.subtables[active.top()].lastGlyphIndex < g) active.pop();
-        if (!active.empty()) strike.first_subtable[g] = active.top();
+        // The answer holds until the next range starts or the current one ends.
+        std::int32_t end = next < starts.size() ? starts[next].first : 65536;
+        if (!active.empty()) end = std::min<std::int32_t>(end, strike.subtables[active.top()].lastGlyphIndex + 1);
+        std::fill(strike.first_subtable.begin() + g, strike.first_subtable.begin() + end,
+                  active.empty() ? -1 : active.top());
+        g = end;
     }
 }
 
