@@ -1,0 +1,181 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "font_builder.h"
+#include "support/run_tool.h"
+
+namespace {
+
+const std::string usage =
+    "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
+    "usage:  ttf2kelmu file.ttf\n";
+const std::string microsoft_kind = "  Microsoft TrueType/OpenType\n";
+const std::string no_bitmap = "  Error: This font has no bitmap-data.\n";
+const std::string not_truetype = "  Error: This file is not a TrueTypeFont.\n";
+const std::string wrote_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n";
+const std::vector<std::string> only_font = {"f.ttf"};
+const std::vector<std::string> font_and_16x15 = {"f.ttf", "sbit16x15A.bin", "sbit16x15J.bin"};
+
+// What stands in the scratch directory under the name the row passes.
+enum class Input { font_file, directory, unreadable_font };
+
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<Bytes> font;  // written as f.ttf
+    Input input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> files;  // the directory after the run, sorted
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+// One strike of widthMax 16 and H = 12 - (-3) = 15, with glyph 5 for U+3042.
+struct StrikeTables {
+    Bytes eblc;
+    Bytes ebdt;
+    Bytes cmap;
+};
+
+StrikeTables one_strike_tables()
+{
+    Bytes ebdt = new_ebdt();
+    Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
+    StrikeSpec strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
+    return {build_eblc({strike}), ebdt, unicode_cmap({{0x3042, 5}})};
+}
+
+Bytes good_font()
+{
+    const StrikeTables t = one_strike_tables();
+    return build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}});
+}
+
+Bytes header_bytes(std::uint32_t version, unsigned numTables)
+{
+    Bytes b;
+    put_u32(b, version);    // sfntVersion
+    put_u16(b, numTables);  // numTables
+    put_u16(b, 0);          // searchRange
+    put_u16(b, 0);          // entrySelector
+    put_u16(b, 0);          // rangeShift
+    return b;
+}
+
+std::vector<CommandLineCase> command_line_cases()
+{
+    const StrikeTables t = one_strike_tables();
+    std::vector<CommandLineCase> cases;
+
+    cases.push_back({"NoArgument", {}, std::nullopt, Input::font_file, "", usage, 1, {}});
+    cases.push_back({"TwoArguments", {"f.ttf", "f.ttf"}, good_font(), Input::font_file, "", usage, 1,
+                     only_font});
+    cases.push_back({"MissingPath", {"missing.ttf"}, std::nullopt, Input::font_file, "",
+                     "  Error: cannot open 'missing.ttf'\n", 1, {}});
+    cases.push_back({"DirectoryAsPath", {"fonts"}, std::nullopt, Input::directory, "",
+                     "  Error: cannot open 'fonts'\n", 1, {}});
+    cases.push_back({"UnreadableFile", {"f.ttf"}, good_font(), Input::unreadable_font, "",
+                     "  Error: cannot open 'f.ttf'\n", 1, only_font});
+
+    // Shorter than the version field: the kind check has nothing to read.
+    cases.push_back({"ZeroLengthFile", {"f.ttf"}, Bytes{}, Input::font_file, "", not_truetype, 1, only_font});
+    cases.push_back({"OneByte", {"f.ttf"}, Bytes{0x00}, Input::font_file, "", not_truetype, 1, only_font});
+    cases.push_back({"TwoBytes", {"f.ttf"}, Bytes{0x00, 0x01}, Input::font_file, "", not_truetype, 1, only_font});
+    cases.push_back({"ThreeBytesOfTrueTypeVersion", {"f.ttf"}, Bytes{0x00, 0x01, 0x00}, Input::font_file, "",
+                     not_truetype, 1, only_font});
+    cases.push_back({"TextFile", {"f.ttf"}, ascii("just some text\n"), Input::font_file, "", not_truetype, 1,
+                     only_font});
+    cases.push_back({"CffOutlines", {"f.ttf"},
+                     build_sfnt(0x4F54544F, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
+                     Input::font_file, "", not_truetype, 1, only_font});
+    cases.push_back({"Collection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
+                     "  Microsoft TrueTypeCollection\n", "  Error: TTC file is not supported yet.\n", 1,
+                     only_font});
+
+    // Apple's kind with Apple's tags.
+    cases.push_back({"AppleKind", {"f.ttf"},
+                     build_sfnt(0x74727565, {{"cmap", t.cmap}, {"bloc", t.eblc}, {"bdat", t.ebdt}}),
+                     Input::font_file, "  Apple TrueType\n" + wrote_16x15, "", 0, font_and_16x15});
+
+    // Directory damage.
+    cases.push_back({"VersionOnly", {"f.ttf"}, Bytes{0x00, 0x01, 0x00, 0x00}, Input::font_file, microsoft_kind,
+                     "  Error: numTables lies outside the file.\n", 1, only_font});
+    cases.push_back({"NoTables", {"f.ttf"}, header_bytes(0x00010000, 0), Input::font_file, microsoft_kind,
+                     no_bitmap, 1, only_font});
+    {
+        Bytes font = build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}});
+        font.resize(table_record_pos(2) + 10);  // the last record ends inside its offset
+        cases.push_back({"DirectoryCutShort", {"f.ttf"}, font, Input::font_file, microsoft_kind,
+                         "  Error: table directory lies outside the file.\n", 1, only_font});
+    }
+    {
+        Bytes font = header_bytes(0x00010000, 0xFFFF);  // numTables, with no records after it
+        cases.push_back({"DirectoryOf65535RecordsMissing", {"f.ttf"}, font, Input::font_file, microsoft_kind,
+                         "  Error: table directory lies outside the file.\n", 1, only_font});
+    }
+
+    // Required tables.
+    cases.push_back({"BitmapDataMissing", {"f.ttf"},
+                     build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBLC", t.eblc}}), Input::font_file,
+                     microsoft_kind, no_bitmap, 1, only_font});
+    cases.push_back({"BitmapLocationMissing", {"f.ttf"},
+                     build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBDT", t.ebdt}}), Input::font_file,
+                     microsoft_kind, no_bitmap, 1, only_font});
+    cases.push_back({"CmapMissing", {"f.ttf"}, build_sfnt(0x00010000, {{"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
+                     Input::font_file, microsoft_kind, "  Error: This font has no cmap-data.\n", 1, only_font});
+    // Both bitmap tables missing is checked before the missing cmap.
+    cases.push_back({"NameWithoutBitmapTables", {"f.ttf"},
+                     build_sfnt(0x00010000, {{"name", name_table({{3, 1, 0x409, 6, utf16be("Sample")}})}}),
+                     Input::font_file, microsoft_kind, no_bitmap, 1, only_font});
+    cases.push_back({"AppleDataWithLocationTable", {"f.ttf"},
+                     build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"bdat", t.ebdt}}),
+                     Input::font_file, microsoft_kind + wrote_16x15, "", 0, font_and_16x15});
+    cases.push_back({"CmapIsLastEntry", {"f.ttf"},
+                     build_sfnt(0x00010000, {{"EBLC", t.eblc}, {"EBDT", t.ebdt}, {"cmap", t.cmap}}),
+                     Input::font_file, microsoft_kind + wrote_16x15, "", 0, font_and_16x15});
+    {
+        Bytes font = build_sfnt(0x00010000, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}});
+        patch_u32(font, table_record_pos(1) + 8, 0xFFFFFFF0);  // EBLC record's offset
+        cases.push_back({"LocationTableBeyondEnd", {"f.ttf"}, font, Input::font_file, microsoft_kind,
+                         "  Error: numSizes lies outside the file.\n", 1, only_font});
+    }
+    cases.push_back({"NoStrikes", {"f.ttf"}, bitmap_font({}, new_ebdt(), t.cmap), Input::font_file,
+                     microsoft_kind, "", 0, only_font});
+    return cases;
+}
+
+class CommandLineEndToEnd : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineEndToEnd, Run)
+{
+    const CommandLineCase& c = GetParam();
+    ScratchDir dir;
+    if (c.font) write_file_bytes(dir.path() / "f.ttf", *c.font);
+    if (c.input == Input::directory) std::filesystem::create_directory(dir.path() / "fonts");
+    if (c.input == Input::unreadable_font) {
+        if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+        ASSERT_EQ(chmod((dir.path() / "f.ttf").c_str(), 0), 0);
+    }
+
+    const ToolRun run = run_ttf2kelmu(c.args, dir.path());
+
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(list_files(dir.path()), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLineEndToEnd, ::testing::ValuesIn(command_line_cases()),
+                         [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+}  // namespace
