@@ -10,10 +10,10 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
     bool found = false;
     for (std::uint64_t i = 0; i < numTables && !found; ++i) {
         const std::uint64_t record = cmap + 4 + 8 * i;
-        const std::uint16_t platformID = read_u16(font, record, "cmap encoding record");
-        const std::uint16_t encodingID = read_u16(font, record + 2, "cmap encoding record");
+        const std::uint16_t platformID = read_u16(font, record, "cmap platformID");
+        const std::uint16_t encodingID = read_u16(font, record + 2, "cmap encodingID");
         if (platformID != 3 || encodingID != 1) continue;
-        const std::uint32_t offset = read_u32(font, record + 4, "cmap encoding record");
+        const std::uint32_t offset = read_u32(font, record + 4, "cmap subtable offset");
         if (offset == 0) fail("cmap ID error.");
         subtable = cmap + offset;
         found = true;
@@ -28,10 +28,13 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
     const std::uint64_t start_pos = end_pos + 2 * n + 2;  // past reservedPad
     const std::uint64_t delta_pos = start_pos + 2 * n;
     table.id_range_offset_pos = delta_pos + 2 * n;
-    require_bytes(font, end_pos, 2 * n, "endCode");
-    require_bytes(font, start_pos, 2 * n, "startCode");
-    require_bytes(font, delta_pos, 2 * n, "idDelta");
-    require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
+    // A subtable without segments needs nothing past segCountX2.
+    if (n > 0) {
+        require_bytes(font, end_pos, 2 * n, "endCode");
+        require_bytes(font, start_pos, 2 * n, "startCode");
+        require_bytes(font, delta_pos, 2 * n, "idDelta");
+        require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
+    }
 
     try {
         table.segments.resize(static_cast<std::size_t>(n));
