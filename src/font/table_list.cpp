@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 void check_font_kind(const FontImage& font)
 {
@@ -28,14 +29,18 @@ TableList build_table_list(const FontImage& font)
     require_bytes(font, 12, record_size * numTables, "table directory");
 
     TableList tables;
-    tables.reserve(numTables);
+    try {
+        tables.reserve(numTables);
+    } catch (const std::bad_alloc&) {
+        fail("malloc");
+    }
     for (std::uint64_t i = 0; i < numTables; ++i) {
         const std::uint64_t record = 12 + record_size * i;
         TableEntry entry{};
         for (int b = 0; b < 4; ++b)
-            entry.tag[b] = static_cast<char>(read_u8(font, record + b, "table directory"));
+            entry.tag[b] = static_cast<char>(read_u8(font, record + b, "tableTag"));
         entry.tag[4] = '\0';
-        entry.offset = read_u32(font, record + 8, "table directory");
+        entry.offset = read_u32(font, record + 8, "table record offset");
         tables.push_back(entry);
     }
     return tables;
