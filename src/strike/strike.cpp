@@ -59,8 +59,9 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
         static_cast<std::int32_t>(read_u32(font, record + 8, "numberOfIndexSubTables"));
     const std::uint64_t array_pos = location_table + indexSubTableArrayOffset;
     const std::uint64_t n = count > 0 ? static_cast<std::uint64_t>(count) : 0;
-    // Prove the claimed entries exist before allocating for them.
-    require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
+    // Prove the claimed entries exist before allocating for them. A strike
+    // without subtables has no array, wherever its offset points.
+    if (n > 0) require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
 
     strike.widthMax = widthMax;
     strike.cell_height = cell_height;

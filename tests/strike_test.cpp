@@ -1,0 +1,653 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../src/strike/cell_file.h"
+#include "../src/strike/glyph_cell.h"
+#include "../src/strike/glyph_location.h"
+#include "../src/strike/strike.h"
+#include "font_builder.h"
+#include "support/fail_throws.h"
+#include "support/run_tool.h"
+
+namespace {
+
+using Picture = std::vector<std::string>;  // header line, then 15 rows of '#' and '.'
+
+const std::string blank_row = "................";
+
+Picture cell_picture(int advance, const std::vector<std::string>& rows)
+{
+    Picture p{"advance " + std::to_string(advance) + ", high byte 0"};
+    p.insert(p.end(), rows.begin(), rows.end());
+    return p;
+}
+
+Picture blank_picture(int widthMax) { return cell_picture(widthMax, std::vector<std::string>(15, blank_row)); }
+
+Picture picture_of(const std::uint8_t* cell)
+{
+    Picture p{"advance " + std::to_string(cell[0]) + ", high byte " + std::to_string(cell[1])};
+    for (int y = 0; y < 15; ++y) {
+        const unsigned word = cell[2 + 2 * y] | unsigned(cell[3 + 2 * y]) << 8;
+        std::string row;
+        for (int bit = 15; bit >= 0; --bit) row += (word >> bit & 1) ? '#' : '.';
+        p.push_back(row);
+    }
+    return p;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Runs write into a temporary file and returns what it wrote.
+Bytes written_by(const std::function<void(std::FILE*)>& write)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+    write(file.get());
+    std::fflush(file.get());
+    std::rewind(file.get());
+    Bytes out;
+    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
+    return out;
+}
+
+// A font laid out by bitmap_font without a name: cmap, EBLC, EBDT.
+struct OpenFont {
+    FontImage font;
+    std::uint64_t eblc;
+    std::uint64_t ebdt;
+    Strike strike{};
+};
+
+OpenFont open_font(const Bytes& bytes)
+{
+    OpenFont f{FontImage{bytes}, table_offset(bytes, 1), table_offset(bytes, 2)};
+    EXPECT_TRUE(load_strike(f.font, f.eblc, 0, f.strike));
+    return f;
+}
+
+Picture cell_of(OpenFont& f, GlyphId g)
+{
+    const Bytes cell = written_by([&](std::FILE* file) { write_code_cell(file, f.font, f.strike, f.ebdt, g); });
+    EXPECT_EQ(cell.size(), 32u);
+    if (cell.size() != 32) return {};
+    return picture_of(cell.data());
+}
+
+// Two glyphs with telling pictures, as image format 2 at offsets 0 and 8 of
+// the images that start at EBDT offset 4; a second copy of Y follows at 16.
+const Glyph glyph_x{{"##", "#."}, 0, 2, 3};
+const Glyph glyph_y{{"#.#"}, 0, 1, 4};
+
+const Picture x_cell = cell_picture(3, {
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "##..............",
+    "#...............",
+    "................",
+    "................",
+    "................",
+});
+const Picture y_cell = cell_picture(4, {
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "#.#.............",
+    "................",
+    "................",
+    "................",
+});
+
+Bytes xyy_ebdt()
+{
+    Bytes ebdt = new_ebdt();
+    for (const Glyph* g : {&glyph_x, &glyph_y, &glyph_y}) {
+        put_bytes(ebdt, glyph_image(2, *g));  // 6 bytes
+        put_u16(ebdt, 0);                     // to the next 8-byte slot
+    }
+    return ebdt;
+}
+
+IndexSubtable index1(std::uint16_t first, std::uint16_t last, const std::vector<std::uint32_t>& offsets)
+{
+    IndexSubtable s{first, last, 1, 2, 4, {}};
+    for (auto o : offsets) put_u32(s.data, o);  // offsetArray[i]
+    return s;
+}
+
+IndexSubtable index3(std::uint16_t first, std::uint16_t last, const std::vector<std::uint16_t>& offsets)
+{
+    IndexSubtable s{first, last, 3, 2, 4, {}};
+    for (auto o : offsets) put_u16(s.data, o);  // offsetArray[i]
+    pad_to_4(s.data);
+    return s;
+}
+
+struct Pair {
+    std::uint16_t glyphID;
+    std::uint16_t offset;
+};
+
+// numGlyphs is one less than the pairs given: the last closes the list.
+IndexSubtable index4(std::uint16_t first, std::uint16_t last, const std::vector<Pair>& pairs)
+{
+    IndexSubtable s{first, last, 4, 2, 4, {}};
+    put_u32(s.data, static_cast<std::uint32_t>(pairs.size() - 1));  // numGlyphs
+    for (const Pair& p : pairs) {
+        put_u16(s.data, p.glyphID);  // glyphArray[i].glyphID
+        put_u16(s.data, p.offset);   // glyphArray[i].offset
+    }
+    return s;
+}
+
+IndexSubtable index5(std::uint16_t first, std::uint16_t last, const std::vector<std::uint16_t>& glyphs)
+{
+    IndexSubtable s{first, last, 5, 2, 4, {}};
+    put_u32(s.data, 8);                             // imageSize
+    put_bytes(s.data, big_metrics(glyph_x));        // bigMetrics (image format 2 brings its own)
+    put_u32(s.data, static_cast<std::uint32_t>(glyphs.size()));  // numGlyphs
+    for (auto g : glyphs) put_u16(s.data, g);       // glyphIdArray[i]
+    pad_to_4(s.data);
+    return s;
+}
+
+struct LocationCase {
+    const char* name;
+    IndexSubtable subtable;
+    GlyphId glyph;
+    Picture expected;
+};
+
+const LocationCase location_cases[] = {
+    {"index1_equal_offsets_no_image", index1(5, 6, {0, 0, 8}), 5, blank_picture(9)},
+    {"index1_after_equal_offsets", index1(5, 6, {0, 0, 8}), 6, x_cell},
+    {"index1_smaller_next_offset_still_located", index1(5, 5, {8, 0}), 5, y_cell},
+    {"index3_located", index3(5, 6, {8, 16, 16}), 5, y_cell},
+    {"index3_equal_offsets_no_image", index3(5, 6, {8, 16, 16}), 6, blank_picture(9)},
+    {"index3_smaller_next_offset_no_image", index3(5, 5, {8, 0}), 5, blank_picture(9)},
+    {"index4_listed", index4(5, 7, {{5, 0}, {7, 8}, {0, 16}}), 7, y_cell},
+    {"index4_not_listed", index4(5, 7, {{5, 0}, {7, 8}, {0, 16}}), 6, blank_picture(9)},
+    // The first listing has a negative size, so the second one is taken.
+    {"index4_duplicate_first_negative", index4(5, 7, {{6, 8}, {6, 0}, {7, 8}, {0, 16}}), 6, x_cell},
+    {"index4_duplicate_both_positive", index4(5, 7, {{6, 0}, {6, 8}, {0, 16}}), 6, x_cell},
+    {"index4_only_listing_has_size_0", index4(5, 7, {{6, 8}, {7, 8}, {0, 16}}), 6, blank_picture(9)},
+    // The closing pair is never a glyph's own listing.
+    {"index4_closing_pair", index4(5, 7, {{5, 0}, {6, 8}}), 6, blank_picture(9)},
+    {"index5_listed", index5(5, 7, {5, 7}), 7, y_cell},
+    {"index5_absent", index5(5, 7, {5, 7}), 6, blank_picture(9)},
+    {"index5_duplicate_first_position", index5(5, 7, {7, 6, 7}), 7, x_cell},
+    {"index5_after_duplicate", index5(5, 7, {7, 6, 7}), 6, y_cell},
+    {"index2_any_glyph_of_range", [] {
+         IndexSubtable s{5, 7, 2, 2, 4, {}};
+         put_u32(s.data, 8);                       // imageSize
+         put_bytes(s.data, big_metrics(glyph_x));  // bigMetrics
+         return s;
+     }(), 6, y_cell},
+};
+
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
+
+class GlyphLocation : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(GlyphLocation, FindsTheImageOrNone)
+{
+    const LocationCase& c = GetParam();
+    const Bytes font = bitmap_font({{9, 12, -3, {c.subtable}}}, xyy_ebdt(), unicode_cmap({}));
+    OpenFont f = open_font(font);
+    EXPECT_EQ(cell_of(f, c.glyph), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strike, GlyphLocation, ::testing::ValuesIn(location_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Array order decides, not the ranges' starts; an inverted range holds nothing.
+TEST(Strike, FirstSubtableInArrayOrderCoversAGlyph)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable inverted{9, 6, 1, 2, 4, [] { Bytes d; put_u32(d, 0); put_u32(d, 8); return d; }()};
+    const IndexSubtable later_start = make_subtable(1, 2, {{6, glyph_y}, {7, glyph_y}, {8, glyph_y}, {9, glyph_y}}, ebdt);
+    const IndexSubtable earlier_start = make_subtable(1, 2, {{5, glyph_x}, {6, glyph_x}, {7, glyph_x}, {8, glyph_x}}, ebdt);
+    const Bytes font = bitmap_font({{9, 12, -3, {inverted, later_start, earlier_start}}}, ebdt, unicode_cmap({}));
+    OpenFont f = open_font(font);
+    const std::vector<std::pair<GlyphId, int>> expected_subtable{
+        {no_glyph, -1}, {0, -1}, {4, -1}, {5, 2}, {6, 1}, {8, 1}, {9, 1}, {10, -1}, {0xFFFF, -1}};
+    for (const auto& [g, s] : expected_subtable) EXPECT_EQ(find_subtable(f.strike, g), s) << "glyph " << g;
+    EXPECT_EQ(cell_of(f, 5), x_cell);
+    EXPECT_EQ(cell_of(f, 6), y_cell);
+    EXPECT_EQ(cell_of(f, 9), y_cell);
+    EXPECT_EQ(cell_of(f, 10), blank_picture(9));
+    EXPECT_EQ(cell_of(f, no_glyph), blank_picture(9));
+}
+
+TEST(Strike, SubtablesOfTheLoadedStrikeOnly)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable first = make_subtable(1, 2, {{5, glyph_x}}, ebdt);
+    const IndexSubtable second = make_subtable(1, 2, {{6, glyph_y}}, ebdt);
+    const StrikeSpec tall{9, 12, -4, {}};  // H 16
+    const Bytes bytes = bitmap_font({{9, 12, -3, {first}}, tall, {9, 12, -3, {second}}}, ebdt, unicode_cmap({}));
+    const FontImage font{bytes};
+    const std::uint64_t eblc = table_offset(bytes, 1);
+    Strike strike{};
+    ASSERT_TRUE(load_strike(font, eblc, 0, strike));
+    EXPECT_EQ(find_subtable(strike, 5), 0);
+    // A skipped strike leaves the loaded one as it was.
+    EXPECT_FALSE(load_strike(font, eblc, 1, strike));
+    EXPECT_EQ(find_subtable(strike, 5), 0);
+    EXPECT_EQ(strike.cell_height, 15);
+    ASSERT_TRUE(load_strike(font, eblc, 2, strike));
+    EXPECT_EQ(find_subtable(strike, 5), -1);
+    EXPECT_EQ(find_subtable(strike, 6), 0);
+}
+
+// --- strikes, seen from the command line ---
+
+const Glyph exclamation{{"#", "#", ".", "#"}, 1, 4, 3};
+
+struct FileSize {
+    std::string name;
+    std::size_t size;
+    bool operator==(const FileSize&) const = default;
+};
+
+void PrintTo(const FileSize& f, std::ostream* os) { *os << f.name << " (" << f.size << " bytes)"; }
+
+std::vector<FileSize> files_with_sizes(const std::filesystem::path& dir)
+{
+    std::vector<FileSize> out;
+    for (const auto& name : list_files(dir))
+        if (name != "f.ttf") out.push_back({name, std::filesystem::file_size(dir / name)});
+    return out;
+}
+
+// The font's only strike, with '!' mapped to glyph 1.
+Bytes one_strike(std::uint8_t widthMax, std::int8_t maxBeforeBL, std::int8_t minAfterBL)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    return bitmap_font({{widthMax, maxBeforeBL, minAfterBL, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
+}
+
+// As one_strike, with a field of the bitmapSizeTable replaced.
+Bytes one_strike_patched(std::size_t field, std::uint32_t value)
+{
+    Bytes font = one_strike(16, 12, -3);
+    patch_u32(font, table_offset(font, 1) + bitmap_size_table_pos(0) + field, value);
+    return font;
+}
+
+// A location table with numSizes only, last in the file.
+Bytes num_sizes_only(std::uint32_t numSizes)
+{
+    Bytes eblc;
+    put_u32(eblc, 0x00020000);  // version
+    put_u32(eblc, numSizes);    // numSizes
+    return build_sfnt(0x00010000, {{"cmap", unicode_cmap({{'!', 1}})}, {"EBDT", new_ebdt()}, {"EBLC", eblc}});
+}
+
+// An index format 4 or 5 subtable, last in the file, whose numGlyphs claims
+// far more than the array that ends the file; '!' (1) and 'A' (3) are
+// listed, '0' (2) is not.
+Bytes array_cut_short(int indexFormat)
+{
+    Bytes ebdt = new_ebdt();
+    IndexSubtable s = make_subtable(indexFormat, indexFormat == 4 ? 2 : 5, {{1, exclamation}, {3, exclamation}}, ebdt);
+    patch_u32(s.data, indexFormat == 4 ? 0 : 12, 0xFFFFFFFF);  // numGlyphs
+    return build_sfnt(0x00010000, {{"cmap", unicode_cmap({{'!', 1}, {'0', 2}, {'A', 3}})},
+                                   {"EBDT", ebdt},
+                                   {"EBLC", build_eblc({{16, 12, -3, {s}}})}});
+}
+
+struct StrikeRow {
+    const char* name;
+    std::function<Bytes()> font;
+    std::string out;  // after the kind line
+    std::string err;
+    int status;
+    std::vector<FileSize> files;
+};
+
+const std::vector<FileSize> files_16x15 = {{"sbit16x15A.bin", 5088}, {"sbit16x15J.bin", 282752}};
+const std::string writing_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n";
+
+const StrikeRow strike_rows[] = {
+    {"h15_kept", [] { return one_strike(16, 12, -3); }, writing_16x15, "", 0, files_16x15},
+    {"h16_skipped", [] { return one_strike(16, 12, -4); }, "", "", 0, {}},
+    {"below_baseline_h253_skipped", [] { return one_strike(16, -2, 1); }, "", "", 0, {}},
+    {"wrapped_h11", [] { return one_strike(16, -120, 125); },
+     "Writing sbit16x11A.bin\nWriting sbit16x11J.bin\n", "", 0,
+     {{"sbit16x11A.bin", 5088}, {"sbit16x11J.bin", 282752}}},
+    {"h0", [] { return one_strike(16, 5, 5); },
+     "Writing sbit16x 0A.bin\nWriting sbit16x 0J.bin\n", "", 0,
+     {{"sbit16x 0A.bin", 5088}, {"sbit16x 0J.bin", 282752}}},
+    {"width_and_height_one_digit", [] { return one_strike(8, 7, -2); },
+     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n", "", 0,
+     {{"sbit08x 9A.bin", 5088}, {"sbit08x 9J.bin", 282752}}},
+    {"width_255", [] { return one_strike(255, 7, -2); },
+     "Writing sbit255x 9A.bin\nWriting sbit255x 9J.bin\n", "", 0,
+     {{"sbit255x 9A.bin", 5088}, {"sbit255x 9J.bin", 282752}}},
+    {"num_sizes_negative", [] { return num_sizes_only(0x80000000); }, "", "", 0, {}},
+    {"num_sizes_0", [] { return num_sizes_only(0); }, "", "", 0, {}},
+    {"records_past_the_end", [] { return num_sizes_only(0x7FFFFFFF); }, "",
+     "  Error: widthMax lies outside the file.\n", 1, {}},
+    {"tall_strike_between", [] {
+         Bytes ebdt = new_ebdt();
+         const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+         return bitmap_font({{8, 7, -2, {s}}, {16, 12, -4, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
+     },
+     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n" + writing_16x15, "", 0,
+     {{"sbit08x 9A.bin", 5088}, {"sbit08x 9J.bin", 282752}, files_16x15[0], files_16x15[1]}},
+    {"same_names_twice", [] {
+         Bytes ebdt = new_ebdt();
+         const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+         return bitmap_font({{16, 12, -3, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
+     },
+     writing_16x15 + writing_16x15, "", 0, files_16x15},
+    {"no_subtables", [] { return one_strike_patched(8, 0); }, writing_16x15, "", 0, files_16x15},
+    {"negative_subtable_count", [] { return one_strike_patched(8, 0x80000000); }, writing_16x15, "", 0, files_16x15},
+    // With no subtables there is no array to find.
+    {"no_subtables_array_far_away", [] {
+         Bytes font = one_strike_patched(8, 0);
+         patch_u32(font, table_offset(font, 1) + bitmap_size_table_pos(0), 0xFFFFFFF0);  // indexSubTableArrayOffset
+         return font;
+     }, writing_16x15, "", 0, files_16x15},
+    {"subtable_count_2_31_minus_1", [] { return one_strike_patched(8, 0x7FFFFFFF); }, "",
+     "  Error: indexSubTableArray lies outside the file.\n", 1, {}},
+    {"array_offset_past_the_end", [] { return one_strike_patched(0, 0xFFFFFFF0); }, "",
+     "  Error: indexSubTableArray lies outside the file.\n", 1, {}},
+    {"index4_numGlyphs_2_32_minus_1", [] { return array_cut_short(4); }, "Writing sbit16x15A.bin\n",
+     "  Error: glyphArray lies outside the file.\n", 1, {{"sbit16x15A.bin", 16 * 32}}},
+    {"index5_numGlyphs_2_32_minus_1", [] { return array_cut_short(5); }, "Writing sbit16x15A.bin\n",
+     "  Error: glyphIdArray lies outside the file.\n", 1, {{"sbit16x15A.bin", 16 * 32}}},
+};
+
+void PrintTo(const StrikeRow& r, std::ostream* os) { *os << r.name; }
+
+class StrikesEndToEnd : public ::testing::TestWithParam<StrikeRow> {};
+
+TEST_P(StrikesEndToEnd, WritesTheFilesOfUsableStrikes)
+{
+    const StrikeRow& row = GetParam();
+    ScratchDir dir;
+    write_file_bytes(dir.path() / "f.ttf", row.font());
+    const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
+    EXPECT_EQ(run.out, "  Microsoft TrueType/OpenType\n" + row.out);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(files_with_sizes(dir.path()), row.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strike, StrikesEndToEnd, ::testing::ValuesIn(strike_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Picture exclamation_cell = cell_picture(3, {
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    ".#..............",
+    ".#..............",
+    "................",
+    ".#..............",
+    "................",
+    "................",
+    "................",
+});
+
+// Every cell of a file, with cell 1 ('!' in the A file) as given.
+void expect_cells(const Bytes& file, std::size_t count, int widthMax, const std::optional<Picture>& cell_1)
+{
+    ASSERT_EQ(file.size(), 32 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(picture_of(file.data() + 32 * i), i == 1 && cell_1 ? *cell_1 : blank_picture(widthMax))
+            << "cell " << i;
+}
+
+TEST(StrikeCellsEndToEnd, StrikeWithoutSubtablesGivesBlankCells)
+{
+    for (std::uint32_t count : {0u, 0x80000000u}) {
+        ScratchDir dir;
+        write_file_bytes(dir.path() / "f.ttf", one_strike_patched(8, count));
+        ASSERT_EQ(run_ttf2kelmu({"f.ttf"}, dir.path()).status, 0);
+        expect_cells(read_file_bytes(dir.path() / "sbit16x15A.bin"), 159, 16, std::nullopt);
+        expect_cells(read_file_bytes(dir.path() / "sbit16x15J.bin"), 8836, 16, std::nullopt);
+    }
+}
+
+TEST(StrikeCellsEndToEnd, LaterStrikeOfTheSameNameWins)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable with = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    const IndexSubtable without = make_subtable(1, 2, {{2, exclamation}}, ebdt);
+    ScratchDir dir;
+    write_file_bytes(dir.path() / "f.ttf",
+                     bitmap_font({{16, 12, -3, {with}}, {16, 12, -3, {without}}}, ebdt, unicode_cmap({{'!', 1}})));
+    ASSERT_EQ(run_ttf2kelmu({"f.ttf"}, dir.path()).status, 0);
+    expect_cells(read_file_bytes(dir.path() / "sbit16x15A.bin"), 159, 16, std::nullopt);
+}
+
+TEST(StrikeCellsEndToEnd, ArrayCutShortKeepsTheCellsBefore)
+{
+    for (int format : {4, 5}) {
+        ScratchDir dir;
+        write_file_bytes(dir.path() / "f.ttf", array_cut_short(format));
+        ASSERT_EQ(run_ttf2kelmu({"f.ttf"}, dir.path()).status, 1);
+        expect_cells(read_file_bytes(dir.path() / "sbit16x15A.bin"), 16, 16, exclamation_cell);
+    }
+}
+
+// --- the quick lookups against the scans they replace ---
+
+int scan_for_subtable(const Strike& strike, GlyphId g)
+{
+    for (std::size_t i = 0; i < strike.subtables.size(); ++i)
+        if (strike.subtables[i].firstGlyphIndex <= g && g <= strike.subtables[i].lastGlyphIndex)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The image offset (from imageDataOffset) that a scan from the array's start
+// finds for g in an index format 4 or 5 subtable, reading each entry as it
+// goes.
+std::optional<std::uint64_t> scan_for_image(const FontImage& font, std::uint64_t pos, int indexFormat, GlyphId g)
+{
+    if (indexFormat == 4) {
+        const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
+        int previous_glyph = 0xFFFF, previous_offset = 0xFFFF;
+        for (std::uint64_t i = 0; i <= numGlyphs; ++i) {
+            const int glyph = read_u16(font, pos + 12 + 4 * i, "glyphArray");
+            const int offset = read_u16(font, pos + 12 + 4 * i + 2, "glyphArray");
+            if (previous_glyph == g && offset - previous_offset > 0) return previous_offset;
+            previous_glyph = glyph;
+            previous_offset = offset;
+        }
+        return std::nullopt;
+    }
+    const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
+    const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
+    for (std::uint64_t p = 0; p < numGlyphs; ++p)
+        if (read_u16(font, pos + 24 + 2 * p, "glyphIdArray") == g) return std::uint64_t(imageSize) * p;
+    return std::nullopt;
+}
+
+// The cell the described scans give for g, through the cell encoder, or the
+// failure they end in.
+std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, const Strike& strike, GlyphId g)
+{
+    std::string result = failure_of([&] {
+        const int i = scan_for_subtable(strike, g);
+        Bytes cell;
+        if (i < 0) {
+            cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+        } else {
+            const SubtableRef& s = strike.subtables[static_cast<std::size_t>(i)];
+            const int indexFormat = read_u16(font, s.subtable_pos, "indexFormat");
+            const auto offset = scan_for_image(font, s.subtable_pos, indexFormat, g);
+            if (!offset) {
+                cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+            } else {
+                GlyphImage image{};
+                image.bitmap_data = ebdt;
+                image.imageFormat = read_u16(font, s.subtable_pos + 2, "imageFormat");
+                image.indexFormat = indexFormat;
+                image.image_offset = read_u32(font, s.subtable_pos + 4, "imageDataOffset") + *offset;
+                cell = written_by([&](std::FILE* f) { write_glyph_cell(f, font, image, strike); });
+            }
+        }
+        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+    });
+    return result;
+}
+
+std::string written_cell(const FontImage& font, std::uint64_t ebdt, Strike& strike, GlyphId g)
+{
+    return failure_of([&] {
+        const Bytes cell = written_by([&](std::FILE* f) { write_code_cell(f, font, strike, ebdt, g); });
+        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+    });
+}
+
+enum class Listing { sorted, unsorted, duplicates };
+
+constexpr int glyph_count = 160;
+constexpr int image_slots = 24;
+
+// Many overlapping format 4 and 5 subtables over glyph_count glyphs; their
+// images are 4 x 4 glyphs of image format 2 in 8-byte slots from EBDT offset
+// 4. With cut, the last subtable's numGlyphs claims more than the file holds.
+Bytes many_subtables(Listing listing, unsigned seed, bool cut)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Bytes ebdt = new_ebdt();
+    for (int k = 0; k < image_slots; ++k) {
+        Glyph g{{"....", "....", "....", "...."}, pick(-1, 3), pick(1, 8), pick(1, 16)};
+        for (auto& row : g.rows)
+            for (char& c : row) c = pick(0, 1) ? '#' : '.';
+        put_bytes(ebdt, glyph_image(2, g));  // 7 bytes
+        put_u8(ebdt, 0);                     // to the next slot
+    }
+    std::vector<IndexSubtable> subtables;
+    for (int n = 0; n < 40; ++n) {
+        // A cut subtable is the only one over its glyphs, so that some of them
+        // reach the end of its array.
+        const bool cut_here = cut && n == 39;
+        const int first = cut_here ? glyph_count : pick(3, glyph_count - 1);
+        const int last = cut_here ? glyph_count + 9
+                         : pick(0, 5) == 0 ? first - pick(1, 3)  // an inverted range
+                                           : std::min(glyph_count - 1, first + pick(0, 30));
+        const int count = cut_here ? 6 : pick(1, image_slots - 1);
+        std::vector<int> glyphs;
+        // Listings stray a little outside the range: no scan may take them.
+        for (int i = 0; i < count; ++i) glyphs.push_back(pick(first - 2, std::max(first, last) + 2));
+        if (listing != Listing::duplicates) {
+            std::sort(glyphs.begin(), glyphs.end());
+            glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+            if (listing == Listing::unsorted) std::shuffle(glyphs.begin(), glyphs.end(), random);
+        }
+        const bool format4 = pick(0, 1) == 0;
+        IndexSubtable s{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+                        static_cast<std::uint16_t>(format4 ? 4 : 5), 2, 4, {}};
+        if (format4) {
+            put_u32(s.data, static_cast<std::uint32_t>(glyphs.size()));  // numGlyphs
+            for (int g : glyphs) {
+                put_u16(s.data, static_cast<unsigned>(g));               // glyphArray[i].glyphID
+                put_u16(s.data, 8 * static_cast<unsigned>(pick(0, image_slots - 1)));  // glyphArray[i].offset
+            }
+            put_u16(s.data, 0);                                          // closing glyphID
+            put_u16(s.data, 8 * static_cast<unsigned>(pick(0, image_slots - 1)));      // closing offset
+        } else {
+            put_u32(s.data, 8);                                          // imageSize
+            put_bytes(s.data, big_metrics(glyph_x));                     // bigMetrics
+            put_u32(s.data, static_cast<std::uint32_t>(glyphs.size()));  // numGlyphs
+            for (int g : glyphs) put_u16(s.data, static_cast<unsigned>(g));  // glyphIdArray[i]
+            pad_to_4(s.data);
+        }
+        subtables.push_back(s);
+    }
+    if (cut) patch_u32(subtables.back().data, subtables.back().indexFormat == 4 ? 0 : 12, 0xFFFFFFF0);  // numGlyphs
+    return build_sfnt(0x00010000, {{"cmap", unicode_cmap({})}, {"EBDT", ebdt},
+                                   {"EBLC", build_eblc({{9, 12, -3, subtables}})}});
+}
+
+struct ScanCase {
+    const char* name;
+    Listing listing;
+    bool cut;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickLookup : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(QuickLookup, GivesTheCellsOfTheScans)
+{
+    const ScanCase& c = GetParam();
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const Bytes bytes = many_subtables(c.listing, seed, c.cut);
+        const FontImage font{bytes};
+        const std::uint64_t ebdt = table_offset(bytes, 1);
+        Strike strike{};
+        ASSERT_TRUE(load_strike(font, table_offset(bytes, 2), 0, strike));
+        std::vector<GlyphId> order;
+        for (GlyphId g = -1; g < glyph_count + 12; ++g) order.push_back(g);
+        std::vector<GlyphId> shuffled = order;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+        const std::string blank =
+            "cell " + ::testing::PrintToString(written_by([&](std::FILE* f) { write_blank_cell(f, strike); }));
+        int located = 0, failed = 0;
+        // Twice, so answers do not depend on which glyph was asked first.
+        for (const auto* glyphs : {&shuffled, &order}) {
+            for (GlyphId g : *glyphs) {
+                EXPECT_EQ(find_subtable(strike, g), scan_for_subtable(strike, g)) << "seed " << seed << " glyph " << g;
+                const std::string expected = scanned_cell(font, ebdt, strike, g);
+                EXPECT_EQ(written_cell(font, ebdt, strike, g), expected) << "seed " << seed << " glyph " << g;
+                located += expected.rfind("cell ", 0) == 0 && expected != blank;
+                failed += expected.rfind("cell ", 0) != 0;
+            }
+        }
+        // The fonts exercise both outcomes, and failures only when cut.
+        EXPECT_GT(located, 20) << "seed " << seed;
+        if (c.cut) EXPECT_GT(failed, 0) << "seed " << seed;
+        else EXPECT_EQ(failed, 0) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strike, QuickLookup,
+                         ::testing::Values(ScanCase{"sorted", Listing::sorted, false},
+                                           ScanCase{"unsorted", Listing::unsorted, false},
+                                           ScanCase{"duplicates", Listing::duplicates, false},
+                                           ScanCase{"sorted_cut_short", Listing::sorted, true},
+                                           ScanCase{"duplicates_cut_short", Listing::duplicates, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
