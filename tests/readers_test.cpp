@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"BytesAt2To32PlusOne", Reader::bytes, two_to_32 + 1, 1, outside, 0}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
+TEST(Readers, SpanHoldsExactlyTheCheckedBytes)
+{
+    const FontImage font = eight_bytes();
+    const auto tail = read_span(font, 6, 2, "glyph bitmap");
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0], 0xCD);
+    EXPECT_EQ(tail[1], 0xEF);
+    EXPECT_EQ(read_span(font, 8, 0, "glyph bitmap").size(), 0u);
+    EXPECT_EQ(failure_of([&] { read_span(font, 7, 2, "glyph bitmap"); }), "glyph bitmap lies outside the file.");
+    EXPECT_EQ(failure_of([&] { read_span(font, 1, max64, "glyph bitmap"); }),
+              "glyph bitmap lies outside the file.");
+    EXPECT_EQ(failure_of([&] { read_span(font, 0, two_to_32 + 8, "glyph bitmap"); }),
+              "glyph bitmap lies outside the file.");
+}
+
 TEST(Readers, EmptyFileHasNoByteButRoomForNone)
 {
     const FontImage empty;
