@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "cp932_table.h"
 #include "glyph_cell.h"
@@ -47,13 +48,15 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
 {
     char name[256];
     build_cell_file_name(name, kind, strike, prefix);
+    // Fewer, larger writes; the stream still holds every complete cell when
+    // fail exits, since exit flushes it. The buffer is given, not only its
+    // size: glibc ignores the size of a buffer it is left to allocate. It is
+    // declared first so that it outlives the stream.
+    std::vector<char> buffer(std::size_t(1) << 16);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
-
-    // Fewer, larger writes; the stream still holds every complete cell when
-    // fail exits, since exit flushes it.
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
 
     int cell = kind == CellFileKind::a ? 0 : a_file_cells;
     const auto write_code = [&](int j1, int j2) {
