@@ -368,6 +368,13 @@ const StrikeRow strike_rows[] = {
          return bitmap_font({{16, 12, -3, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
      },
      writing_16x15 + writing_16x15, "", 0, files_16x15},
+    // Byte-aligned images become cells like any other: nothing is printed.
+    {"byte_aligned_images", [] {
+         Bytes ebdt = new_ebdt();
+         const IndexSubtable small = make_subtable(1, 1, {{1, exclamation}}, ebdt);
+         const IndexSubtable big = make_subtable(3, 6, {{2, exclamation}}, ebdt);
+         return bitmap_font({{16, 12, -3, {small, big}}}, ebdt, unicode_cmap({{'!', 1}, {'A', 2}}));
+     }, writing_16x15, "", 0, files_16x15},
     {"no_subtables", [] { return one_strike_patched(8, 0); }, writing_16x15, "", 0, files_16x15},
     {"negative_subtable_count", [] { return one_strike_patched(8, 0x80000000); }, writing_16x15, "", 0, files_16x15},
     // With no subtables there is no array to find.
