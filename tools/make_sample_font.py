@@ -270,6 +270,8 @@ class StrikeDesign:
         return (self.max_before_bl - self.min_after_bl) % 256
 
 
+# StrikeDesign(ppem, widthMax, maxBeforeBL, minAfterBL, subtables);
+# Group(codes, indexFormat, imageFormat, box left, box top, advance).
 # Image format 5 stands only under index formats 2 and 5, which give the
 # metrics it leaves out; those groups keep the uncropped box.
 STRIKES = [
@@ -313,7 +315,7 @@ def i8(v):
 
 
 def u16(v):
-    return struct.pack(">H", v & 0xFFFF)
+    return struct.pack(">H", v % 65536 if v < 0 else v)
 
 
 def i16(v):
@@ -575,8 +577,10 @@ def os2_table():
             + i16(UNITS_PER_EM // 12) + i16(UNITS_PER_EM // 4)               # yStrikeoutSize, yStrikeoutPosition
             + i16(0)                                    # sFamilyClass
             + b"\0" * 10                                # panose
-            + u32(0x00000001) + u32(0x28000000)         # ulUnicodeRange1, 2 (CJK symbols, kana, ideographs)
-            + u32(0x00000000) + u32(0)                  # ulUnicodeRange3, 4
+            + u32(1 << 0)                               # ulUnicodeRange1: Basic Latin
+            + u32(1 << 17 | 1 << 18 | 1 << 27)          # ulUnicodeRange2: hiragana, katakana, CJK ideographs
+            + u32(1 << 4)                               # ulUnicodeRange3: halfwidth forms
+            + u32(0)                                    # ulUnicodeRange4
             + b"NONE"                                   # achVendID
             + u16(0x0040)                               # fsSelection: regular
             + u16(min(CODES)) + u16(max(CODES))         # usFirstCharIndex, usLastCharIndex
@@ -670,8 +674,8 @@ def file_name(strike, kind):
 def listing():
     assert cell_of(0x3042) == ("J", 283)
     out = [
-        "# The cells ttf2kelmu must write for examples/sample.ttf, made with it by",
-        "# tools/make_sample_font.py from the same drawings. Do not edit.",
+        "# The cells ttf2kelmu must write for examples/sample.ttf. Written with the font by",
+        "# tools/make_sample_font.py from the same drawings: edit the script, not this file.",
         "#",
         "# strike <ppem> widthMax <w> maxBeforeBL <a> minAfterBL <b> H <h> converted|skipped",
         "# file <name> <bytes>                     (the files of a converted strike, in writing order)",
