@@ -444,6 +444,19 @@ TEST(GlyphCell, ReadsNoByteBeyondTheRows)
     }));
 }
 
+// A glyph of height 0 reads no bitmap at all: its metrics may end the file.
+TEST(GlyphCell, HeightZeroReadsNoBitmap)
+{
+    const Glyph g{{}, 0, 0, 6, 5};
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable s = make_subtable(1, 2, {{3, g}}, ebdt);
+    Bytes font = build_sfnt(0x00010000, {{"cmap", unicode_cmap({})},
+                                         {"EBLC", build_eblc({{9, 12, -3, {s}}})},
+                                         {"EBDT", ebdt}});
+    font.resize(table_offset(font, 2) + s.imageDataOffset + 5);  // smallGlyphMetrics end the file
+    EXPECT_EQ(cell_of(font, 3), blank_picture(6));
+}
+
 TEST(GlyphCell, ImageMetricsReplaceTheIndexMetrics)
 {
     Bytes ebdt = new_ebdt();
