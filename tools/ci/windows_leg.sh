@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The 32-bit Windows leg of CI, run after the Linux build and its tests:
+#
+#   tools/ci/windows_leg.sh LINUX_BUILD_DIR
+#
+# Cross-builds ttf2kelmu.exe with mingw-w64, checks that it imports only
+# system DLLs, runs the end-to-end tests against it under wine and against
+# the Linux binary natively, and requires both runs to leave the same files;
+# then converts examples/sample.ttf with both and compares the output.
+#
+# As root it installs what is missing from Debian's packages (wine32 needs the
+# i386 architecture). Not root and something missing: the leg is skipped, which
+# with CI=true is a failure.
+#
+# Environment: KELMU_WIN_BUILD (the .exe's build directory, default
+# build-win in the source tree), CI.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 LINUX_BUILD_DIR" >&2
+  exit 2
+fi
+linux_build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+win_build=${KELMU_WIN_BUILD:-$root/build-win}
+started=$SECONDS
+
+linux_exe=$linux_build/ttf2kelmu
+tests=$linux_build/tests/kelmu_tests
+for f in "$linux_exe" "$tests"; do
+  if [ ! -x "$f" ]; then echo "windows leg: $f is missing: build and test on Linux first" >&2; exit 1; fi
+done
+
+skip() {
+  echo "windows leg skipped: $1"
+  if [ "${CI:-}" = true ]; then echo "CI=true: a skipped Windows leg is a failure"; exit 1; fi
+  exit 0
+}
+
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+missing=()
+command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-i686-posix)
+command -v i686-w64-mingw32-objdump >/dev/null 2>&1 || missing+=(binutils-mingw-w64-i686)
+command -v wine >/dev/null 2>&1 || missing+=(wine)
+# A wine without its 32-bit half starts a 32-bit exe as a silent no-op.
+have_pkg wine32:i386 || missing+=(wine32:i386)
+command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+
+install_seconds=0
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then skip "not root, cannot install ${missing[*]}"; fi
+  if ! command -v apt-get >/dev/null 2>&1; then skip "no apt-get to install ${missing[*]}"; fi
+  install_start=$SECONDS
+  echo "windows leg: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
+  if ! { apt-get update -qq && apt-get install -y -qq "${missing[@]}"; } >"${TMPDIR:-/tmp}/kelmu-windows-apt.log" 2>&1; then
+    cat "${TMPDIR:-/tmp}/kelmu-windows-apt.log" >&2
+    echo "windows leg: installing ${missing[*]} failed" >&2
+    exit 1
+  fi
+  install_seconds=$(( SECONDS - install_start ))
+  echo "windows leg: installed in ${install_seconds} s"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelmu-windows-leg.XXXXXX")
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+# No Mono or Gecko download prompts while the prefix is made.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wine_started=false
+cleanup() {
+  if $wine_started; then wineserver -k 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== cross build into $win_build"
+build_start=$SECONDS
+cmake -S "$root" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+  -DBUILD_TESTING=OFF >/dev/null
+# Only the converter: the other targets are Linux tools.
+cmake --build "$win_build" -j "$(nproc)" --target ttf2kelmu >/dev/null
+build_seconds=$(( SECONDS - build_start ))
+exe=$win_build/ttf2kelmu.exe
+
+dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -uf)
+foreign=$(grep -viE '^(kernel32|msvcrt|ucrtbase|user32|advapi32|shell32|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
+if [ -n "$foreign" ]; then
+  echo "windows leg: $exe needs DLLs that Windows does not have:" "$(tr '\n' ' ' <<<"$foreign")" >&2
+  exit 1
+fi
+echo "$exe ($(i686-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')) imports: $(tr '\n' ' ' <<<"$dlls")"
+
+echo "== wine"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine_started=true
+if ! timeout 300 wineboot --init >"$work/wineboot.log" 2>&1; then
+  cat "$work/wineboot.log" >&2
+  echo "windows leg: wineboot failed or took longer than 300 s" >&2
+  exit 1
+fi
+usage=$'ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\nusage:  ttf2kelmu file.ttf'
+status=0
+(cd "$work" && wine "$exe" >"$work/usage.out" 2>"$work/usage.err") || status=$?
+if [ "$status" != 1 ] || [ "$(tr -d '\r' <"$work/usage.err")" != "$usage" ] || [ -s "$work/usage.out" ]; then
+  echo "windows leg: wine does not run the 32-bit exe (status $status, expected 1 and the usage text;" \
+    "a wine without wine32 runs it as a silent no-op):" >&2
+  cat "$work/usage.err" >&2
+  exit 1
+fi
+echo "$(wine --version) runs the 32-bit exe"
+
+# Prints the counts of a GoogleTest log: ran, passed, skipped.
+test_counts() {
+  local ran passed skipped
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$1")
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$1")
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:/\1/p' "$1")
+  echo "${ran:-0} ${passed:-0} ${skipped:-0}"
+}
+
+run_end_to_end() {  # label, record dir, log, then the environment for the run
+  local label=$1 record=$2 log=$3
+  shift 3
+  local status=0
+  env "$@" KELMU_RECORD_DIR="$record" "$tests" --gtest_filter='*EndToEnd*' >"$log" 2>&1 || status=$?
+  read -r ran passed skipped < <(test_counts "$log")
+  echo "$label: $ran end-to-end tests, $passed passed, $skipped skipped"
+  if [ "$status" != 0 ] || [ "$ran" = 0 ]; then
+    grep -E '^\[  FAILED  \]' "$log" >&2 || tail -n 40 "$log" >&2
+    return 1
+  fi
+}
+
+echo "== end-to-end tests"
+tests_failed=false
+run_end_to_end "under wine" "$work/record-windows" "$work/windows.log" \
+  TTF2KELMU_EXE="$exe" TTF2KELMU_RUNNER=wine || tests_failed=true
+read -r _ win_passed win_skipped < <(test_counts "$work/windows.log")
+run_end_to_end "natively" "$work/record-linux" "$work/linux.log" \
+  TTF2KELMU_EXE="$linux_exe" TTF2KELMU_RUNNER= || tests_failed=true
+if $tests_failed; then echo "windows leg: end-to-end tests failed" >&2; exit 1; fi
+
+mkdir -p "$work/record-linux" "$work/record-windows"
+runs=$(find "$work/record-linux" -mindepth 1 -maxdepth 1 -type d | wc -l)
+files=$(find "$work/record-linux" -type f | wc -l)
+if ! diff -r "$work/record-linux" "$work/record-windows" >"$work/record.diff"; then
+  head -n 40 "$work/record.diff" >&2
+  echo "windows leg: the two builds left different files" >&2
+  exit 1
+fi
+echo "the runs' directories are the same: $runs runs, $files files"
+
+sample=$root/examples/sample.ttf
+sample_files=0
+if [ -f "$sample" ]; then
+  echo "== sample font"
+  mkdir "$work/sample-linux" "$work/sample-windows"
+  cp "$sample" "$work/sample-linux/sample.ttf"
+  cp "$sample" "$work/sample-windows/sample.ttf"
+  status_l=0
+  status_w=0
+  (cd "$work/sample-linux" && "$linux_exe" sample.ttf >../sample-linux.out 2>../sample-linux.err) || status_l=$?
+  (cd "$work/sample-windows" && wine "$exe" sample.ttf >../sample-windows.out 2>../sample-windows.err) || status_w=$?
+  if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
+    cat "$work/sample-linux.err" "$work/sample-windows.err" >&2
+    echo "windows leg: converting the sample font failed (Linux $status_l, Windows $status_w)" >&2
+    exit 1
+  fi
+  if ! diff <(cat "$work/sample-linux.out") <(tr -d '\r' <"$work/sample-windows.out") >&2; then
+    echo "windows leg: the two builds print different lines for the sample font" >&2
+    exit 1
+  fi
+  if ! diff -r "$work/sample-linux" "$work/sample-windows" >&2; then
+    echo "windows leg: the two builds write different files for the sample font" >&2
+    exit 1
+  fi
+  sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
+  if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
+  echo "sample font: $sample_files files, byte for byte the same"
+else
+  echo "no examples/sample.ttf: sample comparison not run"
+fi
+
+wineserver -k 2>/dev/null || true
+wine_started=false
+echo "windows leg passed: $win_passed end-to-end tests under wine ($win_skipped skipped)," \
+  "$runs runs and $files files identical to Linux, $sample_files sample files identical;" \
+  "install ${install_seconds} s, build ${build_seconds} s, leg $(( SECONDS - started )) s"
