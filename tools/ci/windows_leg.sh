@@ -13,7 +13,9 @@
 # with CI=true is a failure.
 #
 # Environment: KELMU_WIN_BUILD (the .exe's build directory, default
-# build-win in the source tree), CI.
+# build-win in the source tree); KELMU_WINE_SKIP (GoogleTest patterns joined
+# by ':' of end-to-end tests left out of both runs, for tests that rest on
+# Linux devices wine cannot mimic); CI.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -23,6 +25,8 @@ fi
 linux_build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win_build=${KELMU_WIN_BUILD:-$root/build-win}
+filter='*EndToEnd*'
+if [ -n "${KELMU_WINE_SKIP:-}" ]; then filter="$filter-$KELMU_WINE_SKIP"; fi
 started=$SECONDS
 
 linux_exe=$linux_build/ttf2kelmu
@@ -124,7 +128,7 @@ run_end_to_end() {  # label, record dir, log, then the environment for the run
   local label=$1 record=$2 log=$3
   shift 3
   local status=0
-  env "$@" KELMU_RECORD_DIR="$record" "$tests" --gtest_filter='*EndToEnd*' >"$log" 2>&1 || status=$?
+  env "$@" KELMU_RECORD_DIR="$record" "$tests" --gtest_filter="$filter" >"$log" 2>&1 || status=$?
   read -r ran passed skipped < <(test_counts "$log")
   echo "$label: $ran end-to-end tests, $passed passed, $skipped skipped"
   if [ "$status" != 0 ] || [ "$ran" = 0 ]; then
@@ -133,7 +137,7 @@ run_end_to_end() {  # label, record dir, log, then the environment for the run
   fi
 }
 
-echo "== end-to-end tests"
+echo "== end-to-end tests ($filter)"
 tests_failed=false
 run_end_to_end "under wine" "$work/record-windows" "$work/windows.log" \
   TTF2KELMU_EXE="$exe" TTF2KELMU_RUNNER=wine || tests_failed=true
