@@ -56,3 +56,11 @@ inline std::span<const std::uint8_t> read_span(const FontImage& font, std::uint6
     require_bytes(font, pos, count, what);
     return {font.bytes.data() + static_cast<std::size_t>(pos), static_cast<std::size_t>(count)};
 }
+
+// The number of bytes from pos to the end of the file (0 past it): for arrays
+// whose claimed length may run off the file, read up to where it ends.
+inline std::uint64_t bytes_after(const FontImage& font, std::uint64_t pos)
+{
+    const std::uint64_t size = font.bytes.size();
+    return pos < size ? size - pos : 0;
+}

@@ -6,7 +6,7 @@
 
 void check_font_kind(const FontImage& font)
 {
-    if (font.bytes.size() < 4) fail("This file is not a TrueTypeFont.");
+    if (bytes_after(font, 0) < 4) fail("This file is not a TrueTypeFont.");
     switch (read_u32(font, 0, "sfnt version")) {
     case 0x00010000:
         std::fputs("  Microsoft TrueType/OpenType\n", stdout);

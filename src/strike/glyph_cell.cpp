@@ -19,7 +19,7 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     // bitmap must hold all of them; nothing past the last used byte is read.
     const auto bitmap = read_span(font, bitmap_pos, (row_bits * h + 7) / 8, "glyph bitmap");
 
-    std::uint16_t rows[cell_rows] = {};
+    std::memset(cell.bytes + 2, 0, cell_size - 2);
     const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
     // Only the columns that land in the cell are fetched: at most 16 bits of
     // a row, which lie in at most three bytes.
@@ -30,20 +30,21 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
         // A glyph's bitmap is at most 255 rows of 2040 bits: 32-bit arithmetic suffices.
         const auto stride = static_cast<std::uint32_t>(row_bits);
         const int place = cell_columns - (glyph.bearingX + x0) - n;
-        for (int r = std::max(0, -top); r < glyph.height && top + r < cell_rows; ++r) {
+        const auto size = static_cast<std::uint32_t>(bitmap.size());
+        const int r_end = std::min<int>(glyph.height, cell_rows - top);
+        for (int r = std::max(0, -top); r < r_end; ++r) {
             const std::uint32_t bit = stride * static_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(x0);
             const std::uint32_t byte = bit >> 3, skip = bit & 7;
-            const std::uint32_t used = (skip + static_cast<std::uint32_t>(n) + 7) >> 3;
+            // Bytes past the row's last bit but inside the bitmap are read too:
+            // they belong to later rows, so nothing past the glyph is touched.
             std::uint32_t window = std::uint32_t(bitmap[byte]) << 16;
-            if (used > 1) window |= std::uint32_t(bitmap[byte + 1]) << 8;
-            if (used > 2) window |= bitmap[byte + 2];
+            if (byte + 1 < size) window |= std::uint32_t(bitmap[byte + 1]) << 8;
+            if (byte + 2 < size) window |= bitmap[byte + 2];
             const std::uint32_t field = ((window << skip) & 0xFFFFFF) >> (24 - n);
-            rows[top + r] = static_cast<std::uint16_t>(field << place);
+            const std::uint32_t row = field << place;
+            cell.bytes[2 + 2 * (top + r)] = static_cast<std::uint8_t>(row & 0xFF);
+            cell.bytes[3 + 2 * (top + r)] = static_cast<std::uint8_t>(row >> 8);
         }
-    }
-    for (int y = 0; y < cell_rows; ++y) {
-        cell.bytes[2 + 2 * y] = static_cast<std::uint8_t>(rows[y] & 0xFF);
-        cell.bytes[3 + 2 * y] = static_cast<std::uint8_t>(rows[y] >> 8);
     }
 }
 

@@ -23,17 +23,17 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
 void resolve_pairs(const FontImage& font, const SubtableRef& s, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
+    const std::uint64_t present = std::min(pair_count, bytes_after(font, pairs_pos) / 4);
+    if (present < pair_count) {
+        array.truncated = true;
+        array.first_missing_pos = pairs_pos + 4 * present;
+    }
+    const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
     std::uint16_t previous_glyph = 0xFFFF;
     int previous_offset = 0xFFFF;
-    for (std::uint64_t i = 0; i < pair_count; ++i) {
-        const std::uint64_t pos = pairs_pos + 4 * i;
-        if (pos > font.bytes.size() || font.bytes.size() - pos < 4) {
-            array.truncated = true;
-            array.first_missing_pos = pos;
-            break;
-        }
-        const std::uint16_t glyph = read_u16(font, pos, "glyphArray");
-        const int offset = read_u16(font, pos + 2, "glyphArray");
+    for (std::size_t i = 0; i < pairs.size() / 4; ++i) {
+        const auto glyph = static_cast<std::uint16_t>(pairs[4 * i] << 8 | pairs[4 * i + 1]);
+        const int offset = pairs[4 * i + 2] << 8 | pairs[4 * i + 3];
         if (i > 0 && offset - previous_offset > 0 && previous_glyph >= s.firstGlyphIndex &&
             previous_glyph <= s.lastGlyphIndex)
             array.listings.push_back({previous_glyph, static_cast<std::uint32_t>(i - 1)});
@@ -45,14 +45,14 @@ void resolve_pairs(const FontImage& font, const SubtableRef& s, std::uint64_t pa
 void resolve_glyph_ids(const FontImage& font, const SubtableRef& s, std::uint64_t array_pos,
                        std::uint64_t count, ResolvedArray& array)
 {
-    for (std::uint64_t p = 0; p < count; ++p) {
-        const std::uint64_t pos = array_pos + 2 * p;
-        if (pos > font.bytes.size() || font.bytes.size() - pos < 2) {
-            array.truncated = true;
-            array.first_missing_pos = pos;
-            break;
-        }
-        const std::uint16_t glyph = read_u16(font, pos, "glyphIdArray");
+    const std::uint64_t present = std::min(count, bytes_after(font, array_pos) / 2);
+    if (present < count) {
+        array.truncated = true;
+        array.first_missing_pos = array_pos + 2 * present;
+    }
+    const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
+    for (std::size_t p = 0; p < ids.size() / 2; ++p) {
+        const auto glyph = static_cast<std::uint16_t>(ids[2 * p] << 8 | ids[2 * p + 1]);
         if (glyph >= s.firstGlyphIndex && glyph <= s.lastGlyphIndex)
             array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
     }
