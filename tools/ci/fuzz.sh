@@ -97,7 +97,7 @@ fi
 echo "fuzz: no crash, timeout, leak or out-of-memory"
 
 # Slow inputs are reported, not failed: times under the sanitizers vary.
-find "$corpus" "$seeds" -type f -print0 | xargs -0 "$build/fuzz/convert_fuzzer" 2>&1 |
+find "$@" -type f -print0 | xargs -0 "$build/fuzz/convert_fuzzer" 2>&1 |
     awk '/^Executed .* in [0-9]+ ms$/ && $(NF-1) > 100 { slow++; print "fuzz: slow input " $2 " (" $(NF-1) " ms)" }
          END { print "fuzz: " (slow + 0) " inputs over 100 ms" }'
 
