@@ -9,23 +9,10 @@
 
 #include "../src/strike/cell_file.h"
 #include "font_builder.h"
+#include "support/cell_picture.h"
 #include "support/run_tool.h"
 
 namespace {
-
-using Picture = std::vector<std::string>;  // header line, then 15 rows of '#' and '.'
-
-Picture picture_of(const std::uint8_t* cell)
-{
-    Picture p{"advance " + std::to_string(cell[0]) + ", high byte " + std::to_string(cell[1])};
-    for (int y = 0; y < 15; ++y) {
-        const unsigned word = cell[2 + 2 * y] | unsigned(cell[3 + 2 * y]) << 8;
-        std::string row;
-        for (int bit = 15; bit >= 0; --bit) row += (word >> bit & 1) ? '#' : '.';
-        p.push_back(row);
-    }
-    return p;
-}
 
 // A one-pixel glyph whose advance tells the glyphs apart. In the strike of
 // maxBeforeBL 12 and minAfterBL -3 its pixel lands on row 11, column 0.

@@ -10,39 +10,10 @@
 #include "../src/strike/strike.h"
 #include "font_builder.h"
 #include "support/fail_throws.h"
+#include "support/cell_picture.h"
 #include "support/run_tool.h"
 
 namespace {
-
-using Picture = std::vector<std::string>;  // header line, then 15 rows of '#' and '.'
-
-const std::string blank_row = "................";
-
-Picture cell_picture(int advance, const std::vector<std::string>& rows)
-{
-    Picture p{"advance " + std::to_string(advance) + ", high byte 0"};
-    p.insert(p.end(), rows.begin(), rows.end());
-    return p;
-}
-
-Picture blank_picture(int widthMax) { return cell_picture(widthMax, std::vector<std::string>(15, blank_row)); }
-
-// Reads a written cell back as a picture, so a mismatch shows as rows.
-Picture picture_of(const std::uint8_t* cell)
-{
-    Picture p{"advance " + std::to_string(cell[0]) + ", high byte " + std::to_string(cell[1])};
-    for (int y = 0; y < 15; ++y) {
-        const unsigned word = cell[2 + 2 * y] | unsigned(cell[3 + 2 * y]) << 8;
-        std::string row;
-        for (int bit = 15; bit >= 0; --bit) row += (word >> bit & 1) ? '#' : '.';
-        p.push_back(row);
-    }
-    return p;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Everything write_code_cell writes for glyph g of strike 0 of a font laid
 // out by bitmap_font without a name (cmap, EBLC, EBDT).

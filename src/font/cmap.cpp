@@ -51,18 +51,26 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
     table.end_codes_ascending =
         std::is_sorted(table.segments.begin(), table.segments.end(),
                        [](const Segment& a, const Segment& b) { return a.endCode < b.endCode; });
+    if (!table.end_codes_ascending) {
+        table.max_end_code.reserve(table.segments.size());
+        std::uint16_t highest = 0;
+        for (const Segment& s : table.segments) {
+            highest = std::max(highest, s.endCode);
+            table.max_end_code.push_back(highest);
+        }
+    }
     return table;
 }
 
 GlyphId lookup_glyph(const FontImage& font, const SegmentTable& table, std::uint16_t c)
 {
-    const auto covers = [c](const Segment& s) { return c <= s.endCode; };
     std::vector<Segment>::const_iterator it;
     if (table.end_codes_ascending) {
         it = std::lower_bound(table.segments.begin(), table.segments.end(), c,
                               [](const Segment& s, std::uint16_t code) { return s.endCode < code; });
     } else {
-        it = std::find_if(table.segments.begin(), table.segments.end(), covers);
+        const auto first = std::lower_bound(table.max_end_code.begin(), table.max_end_code.end(), c);
+        it = table.segments.begin() + (first - table.max_end_code.begin());
     }
     if (it == table.segments.end()) return no_glyph;
     const Segment& s = *it;

@@ -71,7 +71,10 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
         for (int j1 = 0x21; j1 <= 0x7E; ++j1)
             for (int j2 = 0x21; j2 <= 0x7E; ++j2) write_code(j1, j2);
     }
-    if (std::fclose(file.release()) != 0) fail("fclose");
+    // Flushed first: some C run-times report a failed final flush of a stream
+    // with a buffer of its caller's through fflush only, not fclose.
+    const bool flushed = std::fflush(file.get()) == 0;
+    if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
 }
 
 GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j1, int j2)
