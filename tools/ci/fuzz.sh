@@ -12,16 +12,16 @@
 #       -exact_artifact_path=fuzz/regressions/NAME "$PWD/crash-..."
 # and commit it to fuzz/regressions/, where every build's CTest replays it.
 #
-# Environment: KELMU_FUZZ_BUILD (build directory, default /tmp/build-fuzz),
-# CI=true (a missing clang or libFuzzer runtime is then a failure rather than
-# something to install).
+# Environment: KELMU_FUZZ_BUILD (build directory, default build-fuzz in the
+# source tree), CI=true (a clang or libFuzzer runtime that cannot be installed
+# is then a failure).
 set -eu
 
 seconds=${1:-60}
 case $seconds in '' | *[!0-9]*) echo "usage: $0 [seconds]" >&2; exit 2 ;; esac
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KELMU_FUZZ_BUILD:-/tmp/build-fuzz}
+build=${KELMU_FUZZ_BUILD:-$root/build-fuzz}
 start=$(date +%s)
 
 have_libfuzzer() {
@@ -36,10 +36,6 @@ have_libfuzzer() {
 }
 
 if ! have_libfuzzer; then
-    if [ "${CI:-}" = true ]; then
-        echo "fuzz: clang++ with the libFuzzer and sanitizer runtimes is missing" >&2
-        exit 1
-    fi
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
         apt-get install -y clang libclang-rt-dev || apt-get install -y clang-14 libclang-rt-14-dev
     fi
