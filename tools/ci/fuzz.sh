@@ -40,8 +40,9 @@ if ! have_libfuzzer; then
         apt-get install -y clang libclang-rt-dev || apt-get install -y clang-14 libclang-rt-14-dev
     fi
     if ! have_libfuzzer; then
-        echo "fuzz: clang++ with the libFuzzer and sanitizer runtimes is missing; install clang and libclang-rt-dev" >&2
-        exit 1
+        echo "fuzz: SKIPPED: clang++ with the libFuzzer and sanitizer runtimes is missing; install clang and libclang-rt-dev" >&2
+        [ "${CI:-}" = true ] && exit 1
+        exit 0
     fi
 fi
 
