@@ -16,12 +16,13 @@
 namespace {
 
 // Everything write_code_cell writes for glyph g of strike 0 of a font laid
-// out by bitmap_font without a name (cmap, EBLC, EBDT).
-Bytes written_cell(const Bytes& bytes, GlyphId g)
+// out by bitmap_font without a name (cmap, EBLC, EBDT), or with EBLC and EBDT
+// at the directory entries given.
+Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
 {
     const FontImage font{bytes};
-    const std::uint64_t eblc = table_offset(bytes, 1);
-    const std::uint64_t ebdt = table_offset(bytes, 2);
+    const std::uint64_t eblc = table_offset(bytes, eblc_entry);
+    const std::uint64_t ebdt = table_offset(bytes, ebdt_entry);
     Strike strike{};
     EXPECT_TRUE(load_strike(font, eblc, 0, strike));
     std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
@@ -33,9 +34,9 @@ Bytes written_cell(const Bytes& bytes, GlyphId g)
     return out;
 }
 
-Picture cell_of(const Bytes& bytes, GlyphId g)
+Picture cell_of(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
 {
-    const Bytes cell = written_cell(bytes, g);
+    const Bytes cell = written_cell(bytes, g, eblc_entry, ebdt_entry);
     EXPECT_EQ(cell.size(), 32u);
     if (cell.size() != 32) return {};
     return picture_of(cell.data());
@@ -428,6 +429,34 @@ TEST(GlyphCell, HeightZeroReadsNoBitmap)
     EXPECT_EQ(cell_of(font, 3), blank_picture(6));
 }
 
+// Only the five horizontal bytes of bigGlyphMetrics are read, and an empty
+// glyph's bitmap is not looked for, wherever it would start.
+TEST(GlyphCell, ReadsNoMoreThanItUses)
+{
+    const Glyph g{{}, 0, 0, 6, 5};
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable big = make_subtable(1, 7, {{3, g}}, ebdt);
+    Bytes image_metrics_cut = build_sfnt(0x00010000, {{"cmap", unicode_cmap({})},
+                                                      {"EBLC", build_eblc({{9, 12, -3, {big}}})},
+                                                      {"EBDT", ebdt}});
+    image_metrics_cut.resize(table_offset(image_metrics_cut, 2) + big.imageDataOffset + 5);
+    EXPECT_EQ(cell_of(image_metrics_cut, 3), blank_picture(6));
+
+    Bytes ebdt5 = new_ebdt();
+    IndexSubtable far = make_subtable(5, 5, {{3, g}}, ebdt5);
+    far.imageDataOffset = 0x100000;  // far past the end of the file
+    const Bytes bitmap_far_away = bitmap_font({{9, 12, -3, {far}}}, ebdt5, unicode_cmap({}));
+    EXPECT_EQ(cell_of(bitmap_far_away, 3), blank_picture(6));
+
+    Bytes ebdt2 = new_ebdt();
+    const IndexSubtable index_metrics = make_subtable(2, 5, {{3, ten_by_three}}, ebdt2);
+    Bytes index_metrics_cut = build_sfnt(0x00010000, {{"cmap", unicode_cmap({})},
+                                                      {"EBDT", ebdt2},
+                                                      {"EBLC", build_eblc({{9, 12, -3, {index_metrics}}})}});
+    index_metrics_cut.resize(index_metrics_cut.size() - 3);  // vertBearingX, vertBearingY, vertAdvance
+    EXPECT_EQ(cell_of(index_metrics_cut, 3, 2, 1), ten_by_three_cell);
+}
+
 TEST(GlyphCell, ImageMetricsReplaceTheIndexMetrics)
 {
     Bytes ebdt = new_ebdt();
@@ -551,7 +580,7 @@ Bytes metrics_outside()
     const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
     const IndexSubtable cut = make_subtable(1, 7, {{3, ten_by_three}}, ebdt);
     Bytes font = bitmap_font({{9, 12, -3, {good, cut}}}, ebdt, unicode_cmap({{'!', 1}, {'A', 3}}));
-    font.resize(table_offset(font, 2) + cut.imageDataOffset + 6);
+    font.resize(table_offset(font, 2) + cut.imageDataOffset + 4);  // horiAdvance cut off
     return font;
 }
 

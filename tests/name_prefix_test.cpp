@@ -148,12 +148,19 @@ TEST(NamePrefix, StringsOutsideTheFile)
         {{windows, 1, us_english, family, ascii("Family")}, {macintosh, 0, 0, full_name, ascii("Sample")}});
     patch_u16(no_candidate_past_end, 6 + 10, 0xFFF0);  // offset of the family name
 
+    Bytes judged_fields_only = name_table({{0, 3, 0, full_name, ascii("Unicode")}});
+    judged_fields_only.resize(6 + 8);  // the record ends after nameID
+    Bytes count_zero = name_table({});
+    count_zero.resize(4);  // no stringOffset either
+
     struct Case {
         const char* name;
         Bytes table;
         const char* message;
     };
     const Case cases[] = {
+        {"a record cut after the fields it is judged by", judged_fields_only, "(no failure)"},
+        {"count 0 needs no stringOffset", count_zero, "(no failure)"},
         {"string offset past the end", offset_past_end, "name string lies outside the file."},
         {"string length past the end", length_past_end, "name string lies outside the file."},
         {"count past the records", count_past_records, "name record lies outside the file."},

@@ -197,6 +197,35 @@ TEST_P(GlyphLocation, FindsTheImageOrNone)
 INSTANTIATE_TEST_SUITE_P(Strike, GlyphLocation, ::testing::ValuesIn(location_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Nested ranges over the same glyph arrays, each starting one glyph lower:
+// subtable k answers for glyph 44 - k only. Each glyph is listed by the one
+// subtable that answers for it, so a strike's resolved listings stay within
+// the glyphs it has however many subtables repeat the array.
+TEST(Strike, ResolvedListingsKeepEachGlyphOnce)
+{
+    std::vector<std::uint16_t> glyphs;
+    std::vector<Pair> pairs;
+    for (std::uint16_t g = 5; g < 45; ++g) {
+        glyphs.push_back(g);
+        pairs.push_back({g, static_cast<std::uint16_t>(8 * (g - 5))});
+    }
+    pairs.push_back({0, 8 * 40});
+    std::vector<IndexSubtable> subtables;
+    for (std::uint16_t k = 0; k < 40; ++k)
+        subtables.push_back(k % 2 ? index5(44 - k, 44, glyphs) : index4(44 - k, 44, pairs));
+    Bytes ebdt = new_ebdt();
+    for (int i = 0; i < 40; ++i) {
+        put_bytes(ebdt, glyph_image(2, i % 2 ? glyph_y : glyph_x));  // 6 bytes
+        put_u16(ebdt, 0);                                            // to the next 8-byte slot
+    }
+    const Bytes font = bitmap_font({{9, 12, -3, subtables}}, ebdt, unicode_cmap({}));
+    OpenFont f = open_font(font);
+    for (GlyphId g = 5; g < 45; ++g) EXPECT_EQ(cell_of(f, g), (g - 5) % 2 ? y_cell : x_cell) << "glyph " << g;
+    std::size_t listed = 0;
+    for (const ResolvedArray& a : f.strike.arrays) listed += a.listings.size();
+    EXPECT_EQ(listed, 40u);
+}
+
 // Array order decides, not the ranges' starts; an inverted range holds nothing.
 TEST(Strike, FirstSubtableInArrayOrderCoversAGlyph)
 {

@@ -125,8 +125,14 @@ TEST(BuildTableList, DirectoryMustLieInTheFile)
     EXPECT_EQ(failure_of([&] { build_table_list(short_header); }), "numTables lies outside the file.");
 
     FontImage cut = directory_of({{"cmap", 100}, {"EBLC", 200}});
-    cut.bytes.resize(table_record_pos(1) + 12);  // the last record lacks its length
+    cut.bytes.resize(table_record_pos(1) + 11);  // the last record's offset cut short
     EXPECT_EQ(failure_of([&] { build_table_list(cut); }), "table directory lies outside the file.");
+
+    // checksum and length are never read: a last record without them is whole enough.
+    FontImage no_length = directory_of({{"cmap", 100}, {"EBLC", 200}});
+    no_length.bytes.resize(table_record_pos(1) + 12);
+    EXPECT_EQ(failure_of([&] { build_table_list(no_length); }), "(no failure)");
+    EXPECT_EQ(build_table_list(no_length).back().offset, 200u);
 
     FontImage claims_more = directory_of({{"cmap", 100}});
     patch_u16(claims_more.bytes, 4, 0xFFFF);  // numTables

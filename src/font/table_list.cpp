@@ -26,7 +26,6 @@ TableList build_table_list(const FontImage& font)
 {
     constexpr std::uint64_t record_size = 16;
     const std::uint16_t numTables = read_u16(font, 4, "numTables");
-    require_bytes(font, 12, record_size * numTables, "table directory");
 
     TableList tables;
     try {
@@ -38,9 +37,11 @@ TableList build_table_list(const FontImage& font)
         const std::uint64_t record = 12 + record_size * i;
         TableEntry entry{};
         for (int b = 0; b < 4; ++b)
-            entry.tag[b] = static_cast<char>(read_u8(font, record + b, "tableTag"));
+            entry.tag[b] = static_cast<char>(read_u8(font, record + b, "table directory"));
         entry.tag[4] = '\0';
-        entry.offset = read_u32(font, record + 8, "table record offset");
+        // checksum and length are never read, so a last record cut after its
+        // offset is still whole enough.
+        entry.offset = read_u32(font, record + 8, "table directory");
         tables.push_back(entry);
     }
     return tables;

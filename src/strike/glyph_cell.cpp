@@ -17,7 +17,10 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     const std::uint64_t row_bits = byte_aligned ? (w + 7) / 8 * 8 : w;
     // Every row is consumed whether or not it lands in the cell, so the
     // bitmap must hold all of them; nothing past the last used byte is read.
-    const auto bitmap = read_span(font, bitmap_pos, (row_bits * h + 7) / 8, "glyph bitmap");
+    // An empty glyph reads nothing, wherever its bitmap would start.
+    const std::uint64_t bitmap_bytes = (row_bits * h + 7) / 8;
+    const auto bitmap = bitmap_bytes == 0 ? std::span<const std::uint8_t>()
+                                          : read_span(font, bitmap_pos, bitmap_bytes, "glyph bitmap");
 
     std::memset(cell.bytes + 2, 0, cell_size - 2);
     const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
@@ -55,7 +58,7 @@ namespace {
 void read_image_metrics(const FontImage& font, std::uint64_t pos, bool big, GlyphImage& glyph)
 {
     const char* what = big ? "bigGlyphMetrics" : "smallGlyphMetrics";
-    require_bytes(font, pos, big ? 8 : 5, what);
+    require_bytes(font, pos, 5, what);  // bigGlyphMetrics' vertical fields are never read
     glyph.height = read_u8(font, pos, what);
     glyph.width = read_u8(font, pos + 1, what);
     glyph.bearingX = read_i8(font, pos + 2, what);

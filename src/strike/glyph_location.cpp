@@ -1,12 +1,15 @@
 #include "glyph_location.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 namespace {
 
 void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& image)
 {
-    require_bytes(font, pos, 8, "bigGlyphMetrics");
+    // Only the horizontal five of the eight bytes are read.
+    require_bytes(font, pos, 5, "bigGlyphMetrics");
     image.height = read_u8(font, pos, "bigGlyphMetrics");
     image.width = read_u8(font, pos + 1, "bigGlyphMetrics");
     image.bearingX = read_i8(font, pos + 2, "bigGlyphMetrics");
@@ -15,12 +18,26 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
     image.has_metrics = true;
 }
 
-// Only glyphs inside the subtable's range are kept: no other is ever asked
-// of it.
+// Only the glyphs this subtable answers for (the first in array order whose
+// range holds them) are kept: no other is ever asked of it, and so each glyph
+// is kept by one subtable at most and a strike's listings never pass 65536.
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
 // listing with a positive span. One pass records that listing for every glyph.
-void resolve_pairs(const FontImage& font, const SubtableRef& s, std::uint64_t pairs_pos,
+// True the first time a glyph this subtable answers for is met.
+struct FirstListing {
+    const Strike& strike;
+    int subtable;
+    std::vector<bool> seen = std::vector<bool>(65536);
+    bool operator()(std::uint16_t glyph)
+    {
+        if (strike.first_subtable[glyph] != subtable || seen[glyph]) return false;
+        seen[glyph] = true;
+        return true;
+    }
+};
+
+void resolve_pairs(const FontImage& font, const Strike& strike, int subtable, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
     const std::uint64_t present = std::min(pair_count, bytes_after(font, pairs_pos) / 4);
@@ -29,20 +46,20 @@ void resolve_pairs(const FontImage& font, const SubtableRef& s, std::uint64_t pa
         array.first_missing_pos = pairs_pos + 4 * present;
     }
     const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
+    FirstListing first{strike, subtable};
     std::uint16_t previous_glyph = 0xFFFF;
     int previous_offset = 0xFFFF;
     for (std::size_t i = 0; i < pairs.size() / 4; ++i) {
         const auto glyph = static_cast<std::uint16_t>(pairs[4 * i] << 8 | pairs[4 * i + 1]);
         const int offset = pairs[4 * i + 2] << 8 | pairs[4 * i + 3];
-        if (i > 0 && offset - previous_offset > 0 && previous_glyph >= s.firstGlyphIndex &&
-            previous_glyph <= s.lastGlyphIndex)
+        if (i > 0 && offset - previous_offset > 0 && first(previous_glyph))
             array.listings.push_back({previous_glyph, static_cast<std::uint32_t>(i - 1)});
         previous_glyph = glyph;
         previous_offset = offset;
     }
 }
 
-void resolve_glyph_ids(const FontImage& font, const SubtableRef& s, std::uint64_t array_pos,
+void resolve_glyph_ids(const FontImage& font, const Strike& strike, int subtable, std::uint64_t array_pos,
                        std::uint64_t count, ResolvedArray& array)
 {
     const std::uint64_t present = std::min(count, bytes_after(font, array_pos) / 2);
@@ -51,22 +68,18 @@ void resolve_glyph_ids(const FontImage& font, const SubtableRef& s, std::uint64_
         array.first_missing_pos = array_pos + 2 * present;
     }
     const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
+    FirstListing first{strike, subtable};
     for (std::size_t p = 0; p < ids.size() / 2; ++p) {
         const auto glyph = static_cast<std::uint16_t>(ids[2 * p] << 8 | ids[2 * p + 1]);
-        if (glyph >= s.firstGlyphIndex && glyph <= s.lastGlyphIndex)
-            array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
+        if (first(glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
     }
 }
 
-// Keeps each glyph's first listing, then sorts for binary search.
+// Sorts the listings, one per glyph already, for binary search.
 void finish_listings(ResolvedArray& array)
 {
-    std::stable_sort(array.listings.begin(), array.listings.end(),
-                     [](const GlyphListing& a, const GlyphListing& b) { return a.glyph < b.glyph; });
-    const auto same = [](const GlyphListing& a, const GlyphListing& b) { return a.glyph == b.glyph; };
-    array.listings.erase(std::unique(array.listings.begin(), array.listings.end(), same),
-                         array.listings.end());
-    array.listings.shrink_to_fit();
+    std::sort(array.listings.begin(), array.listings.end(),
+              [](const GlyphListing& a, const GlyphListing& b) { return a.glyph < b.glyph; });
     array.resolved = true;
 }
 
@@ -131,7 +144,11 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_pairs(font, s, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            try {
+                resolve_pairs(font, strike, subtable, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            } catch (const std::bad_alloc&) {
+                fail("malloc");
+            }
             finish_listings(array);
         }
         const auto pair = find_listing(font, array, static_cast<std::uint16_t>(g), 4, "glyphArray");
@@ -149,7 +166,11 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_glyph_ids(font, s, pos + 24, numGlyphs, array);
+            try {
+                resolve_glyph_ids(font, strike, subtable, pos + 24, numGlyphs, array);
+            } catch (const std::bad_alloc&) {
+                fail("malloc");
+            }
             finish_listings(array);
         }
         const auto slot = find_listing(font, array, static_cast<std::uint16_t>(g), 2, "glyphIdArray");

@@ -23,7 +23,7 @@ struct GlyphListing {
 };
 struct ResolvedArray {
     bool resolved = false;
-    std::vector<GlyphListing> listings;  // sorted by glyph, one per glyph
+    std::vector<GlyphListing> listings;  // sorted by glyph, one per glyph it answers for
     bool truncated = false;              // the array runs past the end of the file
     std::uint64_t first_missing_pos = 0; // where the scan would fail for an unlisted glyph
 };
