@@ -24,20 +24,23 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
 // listing with a positive span. One pass records that listing for every glyph.
-// True the first time a glyph this subtable answers for is met.
+// True the first time a glyph this subtable answers for is met. No other
+// subtable lists it, so one mark per strike tells repeats apart.
 struct FirstListing {
-    const Strike& strike;
+    Strike& strike;
     int subtable;
-    std::vector<bool> seen = std::vector<bool>(65536);
+    std::uint16_t first = strike.subtables[static_cast<std::size_t>(subtable)].firstGlyphIndex;
+    std::uint16_t last = strike.subtables[static_cast<std::size_t>(subtable)].lastGlyphIndex;
     bool operator()(std::uint16_t glyph)
     {
-        if (strike.first_subtable[glyph] != subtable || seen[glyph]) return false;
-        seen[glyph] = true;
+        if (glyph < first || glyph > last) return false;
+        if (strike.first_subtable[glyph] != subtable || strike.listed[glyph]) return false;
+        strike.listed[glyph] = true;
         return true;
     }
 };
 
-void resolve_pairs(const FontImage& font, const Strike& strike, int subtable, std::uint64_t pairs_pos,
+void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
     const std::uint64_t present = std::min(pair_count, bytes_after(font, pairs_pos) / 4);
@@ -59,7 +62,7 @@ void resolve_pairs(const FontImage& font, const Strike& strike, int subtable, st
     }
 }
 
-void resolve_glyph_ids(const FontImage& font, const Strike& strike, int subtable, std::uint64_t array_pos,
+void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std::uint64_t array_pos,
                        std::uint64_t count, ResolvedArray& array)
 {
     const std::uint64_t present = std::min(count, bytes_after(font, array_pos) / 2);

@@ -82,6 +82,7 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
             strike.subtables.push_back(ref);
         }
         build_first_subtable(strike);
+        strike.listed.assign(65536, false);
     } catch (const std::bad_alloc&) {
         fail("malloc");
     }

@@ -36,6 +36,7 @@ struct Strike {
     std::vector<SubtableRef> subtables;
     std::vector<std::int32_t> first_subtable;  // per glyph: first subtable in array order covering it, or -1
     std::vector<ResolvedArray> arrays;         // per subtable
+    std::vector<bool> listed;                  // per glyph: already in some subtable's listings
 };
 
 constexpr int cell_rows = 15;
