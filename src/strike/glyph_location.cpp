@@ -50,14 +50,17 @@ void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uin
     }
     const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
     FirstListing first{strike, subtable};
-    std::uint16_t previous_glyph = 0xFFFF;
-    int previous_offset = 0xFFFF;
-    for (std::size_t i = 0; i < pairs.size() / 4; ++i) {
-        const auto glyph = static_cast<std::uint16_t>(pairs[4 * i] << 8 | pairs[4 * i + 1]);
+    // The pair before the first is (0xFFFF, 0xFFFF): no offset exceeds it, so
+    // the scan can start at the second pair. A glyphID is assembled only
+    // where its span is positive.
+    const std::size_t n = pairs.size() / 4;
+    int previous_offset = n > 0 ? pairs[2] << 8 | pairs[3] : 0;
+    for (std::size_t i = 1; i < n; ++i) {
         const int offset = pairs[4 * i + 2] << 8 | pairs[4 * i + 3];
-        if (i > 0 && offset - previous_offset > 0 && first(previous_glyph))
-            array.listings.push_back({previous_glyph, static_cast<std::uint32_t>(i - 1)});
-        previous_glyph = glyph;
+        if (offset > previous_offset) {
+            const auto glyph = static_cast<std::uint16_t>(pairs[4 * i - 4] << 8 | pairs[4 * i - 3]);
+            if (first(glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(i - 1)});
+        }
         previous_offset = offset;
     }
 }
