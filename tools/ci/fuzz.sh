@@ -77,7 +77,8 @@ end=$(date +%s)
 
 # The last fork-mode status line carries the totals.
 last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
-found=$(find "$artifacts" -type f | wc -l)
+# Slow units are reported below, not failures: a font may ask for much output.
+found=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
 echo "fuzz: $seconds s of fuzzing; build and seeds $((built - start)) s, whole run $((end - start)) s"
 if [ -n "$last" ]; then
     echo "$last" | sed -E 's/^#([0-9]+): cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+) exec\/s:? ([0-9]+) oom\/timeout\/crash: ([0-9\/]+).*/fuzz: executions \1, exec\/s \5, corpus \4 inputs, cov \2, ft \3, oom\/timeout\/crash \6/'
