@@ -18,14 +18,10 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
     image.has_metrics = true;
 }
 
-// Only the glyphs this subtable answers for (the first in array order whose
-// range holds them) are kept: no other is ever asked of it, and so each glyph
-// is kept by one subtable at most and a strike's listings never pass 65536.
-// Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
-// to the next pair's offset, and a glyph listed twice is taken at its first
-// listing with a positive span. One pass records that listing for every glyph.
-// True the first time a glyph this subtable answers for is met. No other
-// subtable lists it, so one mark per strike tells repeats apart.
+// Only the glyphs a subtable answers for (it is the first in array order whose
+// range holds them) are kept: no other is ever asked of it, so each glyph is
+// kept by one subtable at most and a strike's listings never pass 65536. True
+// the first time such a glyph is met; one mark per strike tells repeats apart.
 struct FirstListing {
     Strike& strike;
     int subtable;
@@ -40,6 +36,9 @@ struct FirstListing {
     }
 };
 
+// Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
+// to the next pair's offset, and a glyph listed twice is taken at its first
+// listing with a positive span. One pass records that listing for every glyph.
 void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
