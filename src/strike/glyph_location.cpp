@@ -22,19 +22,14 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
 // range holds them) are kept: no other is ever asked of it, so each glyph is
 // kept by one subtable at most and a strike's listings never pass 65536. True
 // the first time such a glyph is met; one mark per strike tells repeats apart.
-struct FirstListing {
-    Strike& strike;
-    int subtable;
-    std::uint16_t first = strike.subtables[static_cast<std::size_t>(subtable)].firstGlyphIndex;
-    std::uint16_t last = strike.subtables[static_cast<std::size_t>(subtable)].lastGlyphIndex;
-    bool operator()(std::uint16_t glyph)
-    {
-        if (glyph < first || glyph > last) return false;
-        if (strike.first_subtable[glyph] != subtable || strike.listed[glyph]) return false;
-        strike.listed[glyph] = true;
-        return true;
-    }
-};
+bool first_listing(Strike& strike, int subtable, std::uint16_t glyph)
+{
+    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
+    if (glyph < s.firstGlyphIndex || glyph > s.lastGlyphIndex) return false;
+    if (strike.first_subtable[glyph] != subtable || strike.listed[glyph]) return false;
+    strike.listed[glyph] = true;
+    return true;
+}
 
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
@@ -48,7 +43,6 @@ void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uin
         array.first_missing_pos = pairs_pos + 4 * present;
     }
     const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
-    FirstListing first{strike, subtable};
     // The pair before the first is (0xFFFF, 0xFFFF): no offset exceeds it, so
     // the scan can start at the second pair. A glyphID is assembled only
     // where its span is positive.
@@ -58,7 +52,7 @@ void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uin
         const int offset = pairs[4 * i + 2] << 8 | pairs[4 * i + 3];
         if (offset > previous_offset) {
             const auto glyph = static_cast<std::uint16_t>(pairs[4 * i - 4] << 8 | pairs[4 * i - 3]);
-            if (first(glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(i - 1)});
+            if (first_listing(strike, subtable, glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(i - 1)});
         }
         previous_offset = offset;
     }
@@ -73,10 +67,9 @@ void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std:
         array.first_missing_pos = array_pos + 2 * present;
     }
     const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
-    FirstListing first{strike, subtable};
     for (std::size_t p = 0; p < ids.size() / 2; ++p) {
         const auto glyph = static_cast<std::uint16_t>(ids[2 * p] << 8 | ids[2 * p + 1]);
-        if (first(glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
+        if (first_listing(strike, subtable, glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
     }
 }
 
