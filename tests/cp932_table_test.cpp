@@ -10,6 +10,8 @@
 
 #if __has_include(<iconv.h>)
 #include <iconv.h>
+
+#include "support/shift_jis_oracle.h"
 #define CP932_HAVE_ICONV 1
 #endif
 
@@ -158,7 +160,7 @@ void compare_with_oracle(const std::vector<Code>& codes)
     EXPECT_EQ(mismatches, 0) << "of " << codes.size() << " codes compared:" << first;
 }
 
-// Same arithmetic as the usual JIS X 0208 to Shift_JIS conversion, written independently of the table's layout.
+// The printable single bytes and every JIS X 0208 grid position as Shift_JIS.
 std::vector<Code> jis_grid_and_printable_singles()
 {
     std::vector<Code> codes;
@@ -166,15 +168,7 @@ std::vector<Code> jis_grid_and_printable_singles()
     for (int byte = 0xA1; byte <= 0xDF; ++byte) codes.push_back({-1, byte, 0});
     for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
         for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
-            int lead = ((j1 - 0x21) >> 1) + 0x81;
-            if (lead > 0x9F) lead += 0x40;
-            int trail;
-            if (j1 % 2 == 0) {
-                trail = j2 + 0x7E;
-            } else {
-                trail = j2 + 0x1F;
-                if (trail >= 0x7F) ++trail;
-            }
+            const auto [lead, trail] = shift_jis_of(j1, j2);
             codes.push_back({lead, trail, 0});
         }
     }

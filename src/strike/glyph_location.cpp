@@ -31,17 +31,26 @@ bool first_listing(Strike& strike, int subtable, std::uint16_t glyph)
     return true;
 }
 
+// How many of the count entries claimed at pos lie in the file; where they run
+// past its end, the first missing one is where the described scan fails.
+std::uint64_t entries_in_file(const FontImage& font, std::uint64_t pos, std::uint64_t count,
+                              std::uint64_t entry_size, ResolvedArray& array)
+{
+    const std::uint64_t present = std::min(count, bytes_after(font, pos) / entry_size);
+    if (present < count) {
+        array.truncated = true;
+        array.first_missing_pos = pos + entry_size * present;
+    }
+    return present;
+}
+
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
 // listing with a positive span. One pass records that listing for every glyph.
 void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
-    const std::uint64_t present = std::min(pair_count, bytes_after(font, pairs_pos) / 4);
-    if (present < pair_count) {
-        array.truncated = true;
-        array.first_missing_pos = pairs_pos + 4 * present;
-    }
+    const std::uint64_t present = entries_in_file(font, pairs_pos, pair_count, 4, array);
     const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
     // The pair before the first is (0xFFFF, 0xFFFF): no offset exceeds it, so
     // the scan can start at the second pair. A glyphID is assembled only
@@ -61,11 +70,7 @@ void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uin
 void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std::uint64_t array_pos,
                        std::uint64_t count, ResolvedArray& array)
 {
-    const std::uint64_t present = std::min(count, bytes_after(font, array_pos) / 2);
-    if (present < count) {
-        array.truncated = true;
-        array.first_missing_pos = array_pos + 2 * present;
-    }
+    const std::uint64_t present = entries_in_file(font, array_pos, count, 2, array);
     const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
     for (std::size_t p = 0; p < ids.size() / 2; ++p) {
         const auto glyph = static_cast<std::uint16_t>(ids[2 * p] << 8 | ids[2 * p + 1]);

@@ -18,6 +18,7 @@
 #include "strike/cp932_table.h"
 #include "support/run_tool.h"
 #include "unicode_cmap.h"
+#include "support/shift_jis_oracle.h"
 
 namespace fs = std::filesystem;
 
@@ -65,20 +66,6 @@ std::string hex(unsigned value, int digits)
     return text;
 }
 
-// JIS X 0208 row and column to Shift_JIS lead and trail bytes.
-std::pair<int, int> shift_jis_of(int j1, int j2)
-{
-    int lead = ((j1 - 0x21) >> 1) + 0x81;
-    if (lead > 0x9F) lead += 0x40;
-    int trail;
-    if (j1 % 2 == 0) {
-        trail = j2 + 0x7E;
-    } else {
-        trail = j2 + 0x1F;
-        if (trail >= 0x7F) ++trail;
-    }
-    return {lead, trail};
-}
 
 std::vector<Code> a_file_codes()
 {
