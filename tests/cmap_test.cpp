@@ -305,12 +305,11 @@ Bytes lay_out(const std::vector<Shape>& shapes, std::mt19937& rng)
 }
 
 // The codes whose lookup differs from the reference, the first few named.
-std::string differences(const Bytes& subtable, bool expect_ascending)
+std::string differences(const Bytes& subtable)
 {
     const CmapFont f = cmap_font(cmap_table({{3, 1, subtable, std::nullopt}}));
     const SegmentTable table = open_unicode_cmap(f.font, f.cmap);
     std::string out;
-    if (table.end_codes_ascending != expect_ascending) out += "wrong search; ";
     int count = 0;
     for (unsigned c = 0; c <= 0xFFFF; ++c) {
         const GlyphId got = lookup_glyph(f.font, table, static_cast<std::uint16_t>(c));
@@ -330,7 +329,7 @@ TEST(CmapLookup, AscendingEndCodesAgreeWithLinearScan)
         // One table closes with the usual 0xFFFF segment, the others leave the top unmapped.
         if (seed == 1) shapes.push_back({0xFFFF, 0xFFFF, 1, Kind::delta});
         ASSERT_GT(shapes.size(), 200u);
-        EXPECT_EQ(differences(lay_out(shapes, rng), true), "") << "seed " << seed;
+        EXPECT_EQ(differences(lay_out(shapes, rng)), "") << "seed " << seed;
     }
 }
 
@@ -346,7 +345,7 @@ TEST(CmapLookup, UnsortedEndCodesAgreeWithLinearScan)
             shapes.push_back({start, static_cast<std::uint16_t>(start + width), std::uint16_t(i), Kind::delta});
         }
         std::shuffle(shapes.begin(), shapes.end(), rng);
-        EXPECT_EQ(differences(lay_out(shapes, rng), false), "") << "seed " << seed;
+        EXPECT_EQ(differences(lay_out(shapes, rng)), "") << "seed " << seed;
     }
 }
 

@@ -48,37 +48,41 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         s.idDelta = read_u16(font, delta_pos + 2 * i, "idDelta");
         s.idRangeOffset = read_u16(font, table.id_range_offset_pos + 2 * i, "idRangeOffset");
     }
-    table.end_codes_ascending =
-        std::is_sorted(table.segments.begin(), table.segments.end(),
-                       [](const Segment& a, const Segment& b) { return a.endCode < b.endCode; });
-    if (!table.end_codes_ascending) {
-        table.max_end_code.reserve(table.segments.size());
-        std::uint16_t highest = 0;
-        for (const Segment& s : table.segments) {
-            highest = std::max(highest, s.endCode);
-            table.max_end_code.push_back(highest);
-        }
+    // The scan's first segment with c <= endCode is the first where the
+    // running maximum of endCode reaches c, sorted table or not.
+    try {
+        table.search_end_code.reserve(table.segments.size());
+    } catch (const std::bad_alloc&) {
+        fail("malloc map");
+    }
+    std::uint16_t highest = 0;
+    for (const Segment& s : table.segments) {
+        highest = std::max(highest, s.endCode);
+        table.search_end_code.push_back(highest);
     }
     return table;
 }
 
 GlyphId lookup_glyph(const FontImage& font, const SegmentTable& table, std::uint16_t c)
 {
-    std::vector<Segment>::const_iterator it;
-    if (table.end_codes_ascending) {
-        it = std::lower_bound(table.segments.begin(), table.segments.end(), c,
-                              [](const Segment& s, std::uint16_t code) { return s.endCode < code; });
-    } else {
-        const auto first = std::lower_bound(table.max_end_code.begin(), table.max_end_code.end(), c);
-        it = table.segments.begin() + (first - table.max_end_code.begin());
+    // Lower bound without data-dependent branches: the codes of a J file
+    // visit the segments in no useful order.
+    const std::uint16_t* keys = table.search_end_code.data();
+    std::size_t n = table.search_end_code.size();
+    if (n == 0) return no_glyph;
+    const std::uint16_t* base = keys;
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] < c ? base + half : base;
+        n -= half;
     }
-    if (it == table.segments.end()) return no_glyph;
-    const Segment& s = *it;
+    const auto i = static_cast<std::size_t>(base - keys) + (*base < c ? 1 : 0);
+    if (i == table.segments.size()) return no_glyph;
+    const Segment& s = table.segments[i];
     if (s.startCode > c) return no_glyph;
     if (s.idRangeOffset == 0) return (c + s.idDelta) & 0xFFFF;
 
-    const std::uint64_t i = static_cast<std::uint64_t>(it - table.segments.begin());
-    const std::uint64_t pos = table.id_range_offset_pos + 2 * i +
+    const std::uint64_t pos = table.id_range_offset_pos + 2 * std::uint64_t(i) +
                               2 * (std::uint64_t(s.idRangeOffset / 2) + (c - s.startCode));
     const std::uint16_t g = read_u16(font, pos, "glyphIdArray");
     if (g == 0) return 0;

@@ -18,11 +18,7 @@ struct SegmentTable {
     int segCount;
     std::vector<Segment> segments;
     std::uint64_t id_range_offset_pos;  // idRangeOffset[0] in the file; glyphIdArray is addressed from it
-    bool end_codes_ascending;           // then endCode itself is searched
-    // Running maximum of endCode: the scan's first segment with c <= endCode
-    // is the first where this reaches c, so a binary search finds it in any
-    // table. Empty when endCode ascends.
-    std::vector<std::uint16_t> max_end_code;
+    std::vector<std::uint16_t> search_end_code;  // running maximum of endCode, searched by bisection
 };
 
 // The first (3,1) subtable, which must be format 4.

@@ -1,6 +1,7 @@
 #include "glyph_cell.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void write_cell_header(Cell& cell, std::uint8_t advance)
@@ -9,6 +10,21 @@ void write_cell_header(Cell& cell, std::uint8_t advance)
     cell.bytes[1] = 0;
 }
 
+namespace {
+
+// A cell row: a little-endian word.
+inline void put_row(std::uint8_t* out, std::uint32_t row)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto word = static_cast<std::uint16_t>(row);
+        std::memcpy(out, &word, 2);
+    } else {
+        put_row(out, row);
+    }
+}
+
+}  // namespace
+
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphImage& glyph, const Strike& strike, bool byte_aligned)
 {
@@ -16,38 +32,54 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     const std::uint64_t h = glyph.height;
     const std::uint64_t row_bits = byte_aligned ? (w + 7) / 8 * 8 : w;
     // Every row is consumed whether or not it lands in the cell, so the
-    // bitmap must hold all of them; nothing past the last used byte is read.
-    // An empty glyph reads nothing, wherever its bitmap would start.
+    // bitmap must hold all of them. An empty glyph reads nothing, wherever
+    // its bitmap would start.
     const std::uint64_t bitmap_bytes = (row_bits * h + 7) / 8;
-    const auto bitmap = bitmap_bytes == 0 ? std::span<const std::uint8_t>()
-                                          : read_span(font, bitmap_pos, bitmap_bytes, "glyph bitmap");
+    if (bitmap_bytes == 0) return;
+    const auto bitmap = read_span(font, bitmap_pos, bitmap_bytes, "glyph bitmap");
 
-    std::memset(cell.bytes + 2, 0, cell_size - 2);
     const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
     // Only the columns that land in the cell are fetched: at most 16 bits of
     // a row, which lie in at most three bytes.
     const int x0 = std::max(0, -glyph.bearingX);
     const int x1 = std::min<int>(glyph.width, cell_columns - glyph.bearingX);
     const int n = x1 - x0;
-    if (n > 0) {
-        // A glyph's bitmap is at most 255 rows of 2040 bits: 32-bit arithmetic suffices.
-        const auto stride = static_cast<std::uint32_t>(row_bits);
-        const int place = cell_columns - (glyph.bearingX + x0) - n;
-        const auto size = static_cast<std::uint32_t>(bitmap.size());
-        const int r_end = std::min<int>(glyph.height, cell_rows - top);
-        for (int r = std::max(0, -top); r < r_end; ++r) {
-            const std::uint32_t bit = stride * static_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(x0);
-            const std::uint32_t byte = bit >> 3, skip = bit & 7;
-            // Bytes past the row's last bit but inside the bitmap are read too:
-            // they belong to later rows, so nothing past the glyph is touched.
-            std::uint32_t window = std::uint32_t(bitmap[byte]) << 16;
-            if (byte + 1 < size) window |= std::uint32_t(bitmap[byte + 1]) << 8;
-            if (byte + 2 < size) window |= bitmap[byte + 2];
-            const std::uint32_t field = ((window << skip) & 0xFFFFFF) >> (24 - n);
-            const std::uint32_t row = field << place;
-            cell.bytes[2 + 2 * (top + r)] = static_cast<std::uint8_t>(row & 0xFF);
-            cell.bytes[3 + 2 * (top + r)] = static_cast<std::uint8_t>(row >> 8);
+    const int r_begin = std::max(0, -top);
+    const int r_end = std::min<int>(glyph.height, cell_rows - top);
+    if (n <= 0 || r_begin >= r_end) return;
+
+    // A glyph's bitmap is at most 255 rows of 2040 bits: 32-bit arithmetic suffices.
+    const auto stride = static_cast<std::uint32_t>(row_bits);
+    const int place = cell_columns - (glyph.bearingX + x0) - n;
+    // The field's n bits are the top of a 32-bit window shifted left by the
+    // bit's place in its byte; one shift and a mask put them in the cell.
+    const int down = 32 - n - place;
+    const std::uint32_t mask = ((std::uint32_t(1) << n) - 1) << place;
+    const std::uint8_t* bits = bitmap.data();
+    std::uint8_t* out = cell.bytes + 2 + 2 * (top + r_begin);
+    std::uint8_t* const end = cell.bytes + 2 + 2 * (top + r_end);
+    std::uint32_t bit = stride * static_cast<std::uint32_t>(r_begin) + static_cast<std::uint32_t>(x0);
+    // A window takes up to three bytes past a row's first, which may belong
+    // to later rows or lie past the bitmap; their bits are shifted out and
+    // masked off. Past the file they are not read: the careful loop stands in
+    // for a bitmap that ends within three bytes of it.
+    if (bytes_after(font, bitmap_pos) >= bitmap_bytes + 3) {
+        for (; out != end; bit += stride, out += 2) {
+            const std::uint8_t* p = bits + (bit >> 3);
+            const std::uint32_t window = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                                         std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+            put_row(out, ((window << (bit & 7)) >> down) & mask);
         }
+        return;
+    }
+    const auto size = static_cast<std::uint32_t>(bitmap.size());
+    for (; out != end; bit += stride, out += 2) {
+        const std::uint32_t byte = bit >> 3;
+        std::uint32_t window = std::uint32_t(bits[byte]) << 24;
+        if (byte + 1 < size) window |= std::uint32_t(bits[byte + 1]) << 16;
+        if (byte + 2 < size) window |= std::uint32_t(bits[byte + 2]) << 8;
+        const std::uint32_t row = ((window << (bit & 7)) >> down) & mask;
+        put_row(out, row);
     }
 }
 
@@ -57,13 +89,13 @@ namespace {
 // only their horizontal fields matter for the cell.
 void read_image_metrics(const FontImage& font, std::uint64_t pos, bool big, GlyphImage& glyph)
 {
-    const char* what = big ? "bigGlyphMetrics" : "smallGlyphMetrics";
-    require_bytes(font, pos, 5, what);  // bigGlyphMetrics' vertical fields are never read
-    glyph.height = read_u8(font, pos, what);
-    glyph.width = read_u8(font, pos + 1, what);
-    glyph.bearingX = read_i8(font, pos + 2, what);
-    glyph.bottom = read_i8(font, pos + 3, what) - glyph.height;
-    glyph.advance = read_u8(font, pos + 4, what);
+    // bigGlyphMetrics' vertical fields are never read.
+    const auto m = read_span(font, pos, 5, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
+    glyph.height = m[0];
+    glyph.width = m[1];
+    glyph.bearingX = std::int8_t(m[2]);
+    glyph.bottom = std::int8_t(m[3]) - glyph.height;
+    glyph.advance = m[4];
 }
 
 }  // namespace

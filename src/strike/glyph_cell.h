@@ -20,7 +20,7 @@ void write_cell_header(Cell& cell, std::uint8_t advance);
 // Places the glyph's rows in the cell: glyph row r on cell row
 // H - height - (bottom - minAfterBL) + r, column x on bearingX + x; pixels
 // outside the cell are dropped. Rows are w bits each, or whole bytes each when
-// byte_aligned.
+// byte_aligned. The cell's rows must be zero on entry.
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphImage& glyph, const Strike& strike, bool byte_aligned);
 

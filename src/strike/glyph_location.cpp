@@ -9,12 +9,12 @@ namespace {
 void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& image)
 {
     // Only the horizontal five of the eight bytes are read.
-    require_bytes(font, pos, 5, "bigGlyphMetrics");
-    image.height = read_u8(font, pos, "bigGlyphMetrics");
-    image.width = read_u8(font, pos + 1, "bigGlyphMetrics");
-    image.bearingX = read_i8(font, pos + 2, "bigGlyphMetrics");
-    image.bottom = read_i8(font, pos + 3, "bigGlyphMetrics") - image.height;
-    image.advance = read_u8(font, pos + 4, "bigGlyphMetrics");
+    const auto m = read_span(font, pos, 5, "bigGlyphMetrics");
+    image.height = m[0];
+    image.width = m[1];
+    image.bearingX = std::int8_t(m[2]);
+    image.bottom = std::int8_t(m[3]) - image.height;
+    image.advance = m[4];
     image.has_metrics = true;
 }
 
@@ -107,9 +107,15 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
 {
     SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
     const std::uint64_t pos = s.subtable_pos;
-    s.indexFormat = read_u16(font, pos, "indexFormat");
-    const int imageFormat = read_u16(font, pos + 2, "imageFormat");
-    s.imageDataOffset = read_u32(font, pos + 4, "imageDataOffset");
+    // The header reads the same every time; once it has been read whole, the
+    // reads that could fail are behind us.
+    if (!s.header_read) {
+        s.indexFormat = read_u16(font, pos, "indexFormat");
+        s.imageFormat = read_u16(font, pos + 2, "imageFormat");
+        s.imageDataOffset = read_u32(font, pos + 4, "imageDataOffset");
+        s.header_read = true;
+    }
+    const int imageFormat = s.imageFormat;
 
     GlyphImage image{};
     image.bitmap_data = bitmap_data;

@@ -11,7 +11,9 @@ struct SubtableRef {
     std::uint64_t subtable_pos;  // in the file
     std::uint16_t firstGlyphIndex;
     std::uint16_t lastGlyphIndex;
+    bool header_read;  // the three fields below are filled on the first lookup
     int indexFormat;
+    int imageFormat;
     std::uint32_t imageDataOffset;
 };
 
