@@ -199,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Strike, GlyphLocation, ::testing::ValuesIn(location_cas
 
 // Nested ranges over the same glyph arrays, each starting one glyph lower:
 // subtable k answers for glyph 44 - k only. Each glyph is listed by the one
-// subtable that answers for it, so a strike's resolved listings stay within
-// the glyphs it has however many subtables repeat the array.
+// subtable that answers for it, at the position its own scan would stop at.
 TEST(Strike, ResolvedListingsKeepEachGlyphOnce)
 {
     std::vector<std::uint16_t> glyphs;
@@ -221,9 +220,9 @@ TEST(Strike, ResolvedListingsKeepEachGlyphOnce)
     const Bytes font = bitmap_font({{9, 12, -3, subtables}}, ebdt, unicode_cmap({}));
     OpenFont f = open_font(font);
     for (GlyphId g = 5; g < 45; ++g) EXPECT_EQ(cell_of(f, g), (g - 5) % 2 ? y_cell : x_cell) << "glyph " << g;
-    std::size_t listed = 0;
-    for (const ResolvedArray& a : f.strike.arrays) listed += a.listings.size();
-    EXPECT_EQ(listed, 40u);
+    EXPECT_EQ(std::count_if(f.strike.listing.begin(), f.strike.listing.end(),
+                            [](std::uint32_t p) { return p != not_listed; }),
+              40);
 }
 
 // Array order decides, not the ranges' starts; an inverted range holds nothing.

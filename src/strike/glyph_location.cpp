@@ -1,7 +1,6 @@
 #include "glyph_location.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace {
@@ -18,17 +17,13 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
     image.has_metrics = true;
 }
 
-// Only the glyphs a subtable answers for (it is the first in array order whose
-// range holds them) are kept: no other is ever asked of it, so each glyph is
-// kept by one subtable at most and a strike's listings never pass 65536. True
-// the first time such a glyph is met; one mark per strike tells repeats apart.
-bool first_listing(Strike& strike, int subtable, std::uint16_t glyph)
+// A subtable keeps the listings of only the glyphs it answers for (it is the
+// first in array order whose range holds them): no other is ever asked of it,
+// so each glyph has one listing per strike at most. The first one met stands.
+void claim_listing(Strike& strike, int subtable, std::uint16_t glyph, std::uint32_t position)
 {
-    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
-    if (glyph < s.firstGlyphIndex || glyph > s.lastGlyphIndex) return false;
-    if (strike.first_subtable[glyph] != subtable || strike.listed[glyph]) return false;
-    strike.listed[glyph] = true;
-    return true;
+    const std::size_t i = glyph - strike.glyph_base;
+    if (strike.first_subtable[i] == subtable && strike.listing[i] == not_listed) strike.listing[i] = position;
 }
 
 // How many of the count entries claimed at pos lie in the file; where they run
@@ -46,24 +41,25 @@ std::uint64_t entries_in_file(const FontImage& font, std::uint64_t pos, std::uin
 
 // Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
 // to the next pair's offset, and a glyph listed twice is taken at its first
-// listing with a positive span. One pass records that listing for every glyph.
+// listing with a positive span. One pass records that listing for every glyph
+// in the subtable's range; the others are passed over on one comparison.
 void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uint64_t pairs_pos,
                    std::uint64_t pair_count, ResolvedArray& array)
 {
     const std::uint64_t present = entries_in_file(font, pairs_pos, pair_count, 4, array);
     const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
-    // The pair before the first is (0xFFFF, 0xFFFF): no offset exceeds it, so
-    // the scan can start at the second pair. A glyphID is assembled only
-    // where its span is positive.
+    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
+    if (s.lastGlyphIndex < s.firstGlyphIndex) return;  // holds no glyph, so it is never asked
+    const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
+    // The last pair present only closes the span before it.
     const std::size_t n = pairs.size() / 4;
-    int previous_offset = n > 0 ? pairs[2] << 8 | pairs[3] : 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const int offset = pairs[4 * i + 2] << 8 | pairs[4 * i + 3];
-        if (offset > previous_offset) {
-            const auto glyph = static_cast<std::uint16_t>(pairs[4 * i - 4] << 8 | pairs[4 * i - 3]);
-            if (first_listing(strike, subtable, glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(i - 1)});
-        }
-        previous_offset = offset;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const std::uint8_t* p = pairs.data() + 4 * i;
+        const unsigned glyph = unsigned(p[0]) << 8 | p[1];
+        if (glyph - first > span) continue;
+        const int offset = p[2] << 8 | p[3];
+        const int next = p[6] << 8 | p[7];
+        if (next > offset) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(i));
     }
 }
 
@@ -72,30 +68,24 @@ void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std:
 {
     const std::uint64_t present = entries_in_file(font, array_pos, count, 2, array);
     const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
-    for (std::size_t p = 0; p < ids.size() / 2; ++p) {
-        const auto glyph = static_cast<std::uint16_t>(ids[2 * p] << 8 | ids[2 * p + 1]);
-        if (first_listing(strike, subtable, glyph)) array.listings.push_back({glyph, static_cast<std::uint32_t>(p)});
+    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
+    if (s.lastGlyphIndex < s.firstGlyphIndex) return;  // holds no glyph, so it is never asked
+    const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
+    const std::size_t n = ids.size() / 2;
+    for (std::size_t p = 0; p < n; ++p) {
+        const unsigned glyph = unsigned(ids[2 * p]) << 8 | ids[2 * p + 1];
+        if (glyph - first <= span) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(p));
     }
 }
 
-// Sorts the listings, one per glyph already, for binary search.
-void finish_listings(ResolvedArray& array)
+// The position a scan from the start would stop at for g, or nothing; fails
+// where that scan would run past the end of the file.
+std::optional<std::uint32_t> find_listing(const FontImage& font, const Strike& strike,
+                                          const ResolvedArray& array, GlyphId g,
+                                          std::uint64_t entry_size, const char* what)
 {
-    std::sort(array.listings.begin(), array.listings.end(),
-              [](const GlyphListing& a, const GlyphListing& b) { return a.glyph < b.glyph; });
-    array.resolved = true;
-}
-
-// The slot a scan from the start would stop at for g, or nothing; fails where
-// that scan would run past the end of the file.
-std::optional<std::uint32_t> find_listing(const FontImage& font, const ResolvedArray& array,
-                                          std::uint16_t g, std::uint64_t entry_size,
-                                          const char* what)
-{
-    const auto it = std::lower_bound(
-        array.listings.begin(), array.listings.end(), g,
-        [](const GlyphListing& l, std::uint16_t glyph) { return l.glyph < glyph; });
-    if (it != array.listings.end() && it->glyph == g) return it->position;
+    const std::uint32_t position = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
+    if (position != not_listed) return position;
     if (array.truncated) require_bytes(font, array.first_missing_pos, entry_size, what);
     return std::nullopt;
 }
@@ -153,14 +143,10 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            try {
-                resolve_pairs(font, strike, subtable, pos + 12, std::uint64_t(numGlyphs) + 1, array);
-            } catch (const std::bad_alloc&) {
-                fail("malloc");
-            }
-            finish_listings(array);
+            resolve_pairs(font, strike, subtable, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            array.resolved = true;
         }
-        const auto pair = find_listing(font, array, static_cast<std::uint16_t>(g), 4, "glyphArray");
+        const auto pair = find_listing(font, strike, array, g, 4, "glyphArray");
         if (!pair) return std::nullopt;
         const std::uint64_t pair_pos = pos + 12 + 4 * std::uint64_t(*pair);
         const int here = read_u16(font, pair_pos + 2, "glyphArray");
@@ -175,14 +161,10 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            try {
-                resolve_glyph_ids(font, strike, subtable, pos + 24, numGlyphs, array);
-            } catch (const std::bad_alloc&) {
-                fail("malloc");
-            }
-            finish_listings(array);
+            resolve_glyph_ids(font, strike, subtable, pos + 24, numGlyphs, array);
+            array.resolved = true;
         }
-        const auto slot = find_listing(font, array, static_cast<std::uint16_t>(g), 2, "glyphIdArray");
+        const auto slot = find_listing(font, strike, array, g, 2, "glyphIdArray");
         if (!slot) return std::nullopt;
         offset = std::uint64_t(imageSize) * *slot;
         image.image_size = imageSize;

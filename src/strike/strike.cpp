@@ -18,25 +18,30 @@ namespace {
 // match of a scan in array order, at a cost independent of range sizes.
 void build_first_subtable(Strike& strike)
 {
-    strike.first_subtable.resize(65536);
     std::vector<std::pair<std::uint16_t, std::int32_t>> starts;
     starts.reserve(strike.subtables.size());
+    std::int32_t top = -1;  // the highest glyph any range holds
     for (std::size_t i = 0; i < strike.subtables.size(); ++i) {
         const SubtableRef& s = strike.subtables[i];
-        if (s.firstGlyphIndex <= s.lastGlyphIndex)
+        if (s.firstGlyphIndex <= s.lastGlyphIndex) {
             starts.emplace_back(s.firstGlyphIndex, static_cast<std::int32_t>(i));
+            top = std::max<std::int32_t>(top, s.lastGlyphIndex);
+        }
     }
     std::sort(starts.begin(), starts.end());
+    const std::int32_t base = starts.empty() ? 0 : starts.front().first;
+    strike.glyph_base = static_cast<std::uint16_t>(base);
+    strike.first_subtable.assign(static_cast<std::size_t>(top + 1 - base), -1);
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> active;
     std::size_t next = 0;
-    std::int32_t g = 0;
-    while (g < 65536) {
+    std::int32_t g = base;
+    while (g <= top) {
         while (next < starts.size() && starts[next].first == g) active.push(starts[next++].second);
         while (!active.empty() && strike.subtables[active.top()].lastGlyphIndex < g) active.pop();
         // The answer holds until the next range starts or the current one ends.
-        std::int32_t end = next < starts.size() ? starts[next].first : 65536;
+        std::int32_t end = next < starts.size() ? starts[next].first : top + 1;
         if (!active.empty()) end = std::min<std::int32_t>(end, strike.subtables[active.top()].lastGlyphIndex + 1);
-        std::fill(strike.first_subtable.begin() + g, strike.first_subtable.begin() + end,
+        std::fill(strike.first_subtable.begin() + (g - base), strike.first_subtable.begin() + (end - base),
                   active.empty() ? -1 : active.top());
         g = end;
     }
@@ -82,7 +87,7 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
             strike.subtables.push_back(ref);
         }
         build_first_subtable(strike);
-        strike.listed.assign(65536, false);
+        strike.listing.assign(strike.first_subtable.size(), not_listed);
     } catch (const std::bad_alloc&) {
         fail("malloc");
     }
@@ -91,6 +96,7 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
 
 int find_subtable(const Strike& strike, GlyphId g)
 {
-    if (g < 0 || g > 0xFFFF) return -1;
-    return strike.first_subtable[static_cast<std::size_t>(g)];
+    // Unsigned, so that glyphs below the base wrap past the end.
+    const auto i = static_cast<std::size_t>(static_cast<unsigned>(g - strike.glyph_base));
+    return i < strike.first_subtable.size() ? strike.first_subtable[i] : -1;
 }

@@ -17,18 +17,15 @@ struct SubtableRef {
     std::uint32_t imageDataOffset;
 };
 
-// The glyphs of an index format 4 or 5 subtable, resolved on first use so that
-// a lookup costs a binary search instead of a scan of the whole array.
-struct GlyphListing {
-    std::uint16_t glyph;
-    std::uint32_t position;  // the pair (format 4) or array slot (format 5) the scan would take
-};
+// How far an index format 4 or 5 subtable's array has been taken in; its
+// glyphs' listings are kept per strike.
 struct ResolvedArray {
     bool resolved = false;
-    std::vector<GlyphListing> listings;  // sorted by glyph, one per glyph it answers for
     bool truncated = false;              // the array runs past the end of the file
     std::uint64_t first_missing_pos = 0; // where the scan would fail for an unlisted glyph
 };
+
+constexpr std::uint32_t not_listed = 0xFFFFFFFF;
 
 struct Strike {
     std::uint8_t widthMax;
@@ -36,9 +33,13 @@ struct Strike {
     int minAfterBL;
     int numberOfIndexSubTables;
     std::vector<SubtableRef> subtables;
+    // The per-glyph tables cover the glyphs from glyph_base that some range holds.
+    std::uint16_t glyph_base;
     std::vector<std::int32_t> first_subtable;  // per glyph: first subtable in array order covering it, or -1
-    std::vector<ResolvedArray> arrays;         // per subtable
-    std::vector<bool> listed;                  // per glyph: already in some subtable's listings
+    // Per glyph: the pair (index format 4) or array slot (format 5) that a
+    // scan of its subtable's array from the start stops at, or not_listed.
+    std::vector<std::uint32_t> listing;
+    std::vector<ResolvedArray> arrays;  // per subtable
 };
 
 constexpr int cell_rows = 15;
