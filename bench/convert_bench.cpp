@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_fonts.h"
+#include "driver/font_image_file.h"
 #include "driver/run.h"
 #include "strike/cell_file.h"
 
@@ -40,15 +41,9 @@ void convert(benchmark::State& state)
 {
     const BenchFont& f = font(static_cast<int>(state.range(0)));
     state.SetLabel(f.name);
-    for (auto _ : state) {
-        // Read whole from the file, as the tool does, then convert.
-        FontImage image;
-        image.bytes = f.bytes;
-        std::FILE* in = std::fopen(font_path(f).c_str(), "rb");
-        std::fread(image.bytes.data(), 1, image.bytes.size(), in);
-        std::fclose(in);
-        convert_font(image);
-    }
+    const std::string path = font_path(f).string();
+    // Everything the tool does after its command line: read the file whole, convert.
+    for (auto _ : state) convert_font(load_font_image(path.c_str()));
     const double strikes = double(state.iterations()) * f.strikes;
     state.counters["per_strike"] = benchmark::Counter(strikes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_cell"] = benchmark::Counter(strikes * cells_per_strike, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -26,6 +26,24 @@ void claim_listing(Strike& strike, int subtable, std::uint16_t glyph, std::uint3
     if (strike.first_subtable[i] == subtable && strike.listing[i] == not_listed) strike.listing[i] = position;
 }
 
+// Whether any of a block of big-endian glyph IDs, entry_size bytes apart,
+// lies in [first, first + span]: most entries of a long array belong to other
+// subtables, and a block is passed over on one test. Written in 16-bit lanes
+// without branches, so that compilers can test a block in a few vector steps.
+constexpr std::size_t scan_block = 32;
+
+template <std::size_t entry_size>
+bool block_has_range(const std::uint8_t* p, std::uint16_t first, std::uint16_t span)
+{
+    std::uint16_t hit = 0;
+    for (std::size_t k = 0; k < scan_block; ++k) {
+        const auto glyph = static_cast<std::uint16_t>(p[k * entry_size] << 8 | p[k * entry_size + 1]);
+        const auto from_first = static_cast<std::uint16_t>(glyph - first);
+        hit |= static_cast<std::uint16_t>(from_first <= span ? 0xFFFF : 0);
+    }
+    return hit != 0;
+}
+
 // How many of the count entries claimed at pos lie in the file; where they run
 // past its end, the first missing one is where the described scan fails.
 std::uint64_t entries_in_file(const FontImage& font, std::uint64_t pos, std::uint64_t count,
@@ -53,13 +71,20 @@ void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uin
     const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
     // The last pair present only closes the span before it.
     const std::size_t n = pairs.size() / 4;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const std::uint8_t* p = pairs.data() + 4 * i;
-        const unsigned glyph = unsigned(p[0]) << 8 | p[1];
-        if (glyph - first > span) continue;
-        const int offset = p[2] << 8 | p[3];
-        const int next = p[6] << 8 | p[7];
-        if (next > offset) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(i));
+    const std::size_t listed = n > 0 ? n - 1 : 0;
+    for (std::size_t i = 0; i < listed;) {
+        if (listed - i >= scan_block && !block_has_range<4>(pairs.data() + 4 * i, std::uint16_t(first), std::uint16_t(span))) {
+            i += scan_block;
+            continue;
+        }
+        for (const std::size_t stop = std::min(listed, i + scan_block); i < stop; ++i) {
+            const std::uint8_t* p = pairs.data() + 4 * i;
+            const unsigned glyph = unsigned(p[0]) << 8 | p[1];
+            if (glyph - first > span) continue;
+            const int offset = p[2] << 8 | p[3];
+            const int next = p[6] << 8 | p[7];
+            if (next > offset) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(i));
+        }
     }
 }
 
@@ -72,9 +97,15 @@ void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std:
     if (s.lastGlyphIndex < s.firstGlyphIndex) return;  // holds no glyph, so it is never asked
     const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
     const std::size_t n = ids.size() / 2;
-    for (std::size_t p = 0; p < n; ++p) {
-        const unsigned glyph = unsigned(ids[2 * p]) << 8 | ids[2 * p + 1];
-        if (glyph - first <= span) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(p));
+    for (std::size_t p = 0; p < n;) {
+        if (n - p >= scan_block && !block_has_range<2>(ids.data() + 2 * p, std::uint16_t(first), std::uint16_t(span))) {
+            p += scan_block;
+            continue;
+        }
+        for (const std::size_t stop = std::min(n, p + scan_block); p < stop; ++p) {
+            const unsigned glyph = unsigned(ids[2 * p]) << 8 | ids[2 * p + 1];
+            if (glyph - first <= span) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(p));
+        }
     }
 }
 
