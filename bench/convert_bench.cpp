@@ -2,6 +2,7 @@
 //   cmake -B build-bench -DKELMU_BENCH=ON -DCMAKE_BUILD_TYPE=Release && cmake --build build-bench -j
 //   build-bench/bench/kelmu_bench
 // Figures go to standard error; the tool's own "Writing" lines are discarded.
+// Ratios are taken between medians of interleaved repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,17 +75,19 @@ void io_floor(benchmark::State& state)
     }
 }
 
-BENCHMARK(convert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(io_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Short repetitions, interleaved at random with the others', so that a
+// shared machine's slow spells fall on conversion and floor alike.
+BENCHMARK(convert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
+BENCHMARK(io_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
 
-// Keeps each run's real time so the ratios come from this one run.
+// Keeps each benchmark's median real time so the ratios come from this one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 seconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime() / 1e3;
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,7 +153,12 @@ int main(int argc, char** argv)
     // The tool's progress lines would drown the figures.
     std::freopen("/dev/null", "w", stdout);
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    int arg_count = static_cast<int>(args.size());
+    benchmark::Initialize(&arg_count, args.data());
     RatioReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);

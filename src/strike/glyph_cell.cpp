@@ -23,6 +23,14 @@ inline void put_row(std::uint8_t* out, std::uint32_t row)
     }
 }
 
+// Eight bitmap bytes as one big-endian word.
+inline std::uint64_t load_window(const std::uint8_t* p)
+{
+    return std::uint64_t(p[0]) << 56 | std::uint64_t(p[1]) << 48 | std::uint64_t(p[2]) << 40 |
+           std::uint64_t(p[3]) << 32 | std::uint64_t(p[4]) << 24 | std::uint64_t(p[5]) << 16 |
+           std::uint64_t(p[6]) << 8 | std::uint64_t(p[7]);
+}
+
 }  // namespace
 
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
@@ -59,16 +67,26 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     std::uint8_t* out = cell.bytes + 2 + 2 * (top + r_begin);
     std::uint8_t* const end = cell.bytes + 2 + 2 * (top + r_end);
     std::uint32_t bit = stride * static_cast<std::uint32_t>(r_begin) + static_cast<std::uint32_t>(x0);
-    // A window takes up to three bytes past a row's first, which may belong
+    // A window takes up to seven bytes past a row's first, which may belong
     // to later rows or lie past the bitmap; their bits are shifted out and
     // masked off. Past the file they are not read: the careful loop stands in
-    // for a bitmap that ends within three bytes of it.
-    if (bytes_after(font, bitmap_pos) >= bitmap_bytes + 3) {
+    // for a bitmap that ends within seven bytes of it.
+    if (bytes_after(font, bitmap_pos) >= bitmap_bytes + 7) {
+        // Rows of up to 16 bits: three of them, with the first's offset in
+        // its byte, fit in 55 bits, so one 64-bit window serves three rows.
+        const int down64 = down + 32;
+        if (stride <= 16) {
+            const int down1 = down64 - static_cast<int>(stride), down2 = down1 - static_cast<int>(stride);
+            for (; end - out >= 6; bit += 3 * stride, out += 6) {
+                const std::uint64_t window = load_window(bits + (bit >> 3)) << (bit & 7);
+                put_row(out, static_cast<std::uint32_t>(window >> down64) & mask);
+                put_row(out + 2, static_cast<std::uint32_t>(window >> down1) & mask);
+                put_row(out + 4, static_cast<std::uint32_t>(window >> down2) & mask);
+            }
+        }
         for (; out != end; bit += stride, out += 2) {
-            const std::uint8_t* p = bits + (bit >> 3);
-            const std::uint32_t window = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
-                                         std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
-            put_row(out, ((window << (bit & 7)) >> down) & mask);
+            const std::uint64_t window = load_window(bits + (bit >> 3)) << (bit & 7);
+            put_row(out, static_cast<std::uint32_t>(window >> down64) & mask);
         }
         return;
     }
