@@ -34,7 +34,7 @@ inline std::uint64_t load_window(const std::uint8_t* p)
 }  // namespace
 
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
-                    const GlyphImage& glyph, const Strike& strike, bool byte_aligned)
+                    const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned)
 {
     const std::uint64_t w = glyph.width;
     const std::uint64_t h = glyph.height;
@@ -105,15 +105,11 @@ namespace {
 
 // smallGlyphMetrics (5 bytes) or bigGlyphMetrics (8 bytes) at the image start;
 // only their horizontal fields matter for the cell.
-void read_image_metrics(const FontImage& font, std::uint64_t pos, bool big, GlyphImage& glyph)
+GlyphMetrics read_image_metrics(const FontImage& font, std::uint64_t pos, bool big)
 {
     // bigGlyphMetrics' vertical fields are never read.
     const auto m = read_span(font, pos, 5, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
-    glyph.height = m[0];
-    glyph.width = m[1];
-    glyph.bearingX = std::int8_t(m[2]);
-    glyph.bottom = std::int8_t(m[3]) - glyph.height;
-    glyph.advance = m[4];
+    return {m[1], m[0], m[4], std::int8_t(m[2]), std::int8_t(m[3]) - m[0]};
 }
 
 }  // namespace
@@ -122,27 +118,28 @@ void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& 
                       const Strike& strike)
 {
     const std::uint64_t image_pos = image.bitmap_data + image.image_offset;
-    GlyphImage glyph = image;
     Cell cell{};
     switch (image.imageFormat) {
     case 1:
-    case 2:
-        read_image_metrics(font, image_pos, false, glyph);
+    case 2: {
+        const GlyphMetrics glyph = read_image_metrics(font, image_pos, false);
         write_cell_header(cell, glyph.advance);
         write_bit_rows(cell, font, image_pos + 5, glyph, strike, image.imageFormat == 1);
         break;
+    }
     case 6:
-    case 7:
-        read_image_metrics(font, image_pos, true, glyph);
+    case 7: {
+        const GlyphMetrics glyph = read_image_metrics(font, image_pos, true);
         write_cell_header(cell, glyph.advance);
         write_bit_rows(cell, font, image_pos + 8, glyph, strike, image.imageFormat == 6);
         break;
+    }
     case 5:
         // Only index formats 2 and 5 carry the metrics this format leaves out.
         if (!image.has_metrics)
             fail("imageFormat 5 is not supported with indexFormat %d.", image.indexFormat);
-        write_cell_header(cell, glyph.advance);
-        write_bit_rows(cell, font, image_pos, glyph, strike, false);
+        write_cell_header(cell, image.metrics.advance);
+        write_bit_rows(cell, font, image_pos, image.metrics, strike, false);
         break;
     default:
         fail("imageFormat %d is not supported.", image.imageFormat);

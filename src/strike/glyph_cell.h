@@ -22,7 +22,7 @@ void write_cell_header(Cell& cell, std::uint8_t advance);
 // outside the cell are dropped. Rows are w bits each, or whole bytes each when
 // byte_aligned. The cell's rows must be zero on entry.
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
-                    const GlyphImage& glyph, const Strike& strike, bool byte_aligned);
+                    const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned);
 
 // Composes the glyph's cell and writes it; an unsupported image format ends
 // the run before anything of the cell is written.

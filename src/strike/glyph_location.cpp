@@ -9,11 +9,11 @@ void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& imag
 {
     // Only the horizontal five of the eight bytes are read.
     const auto m = read_span(font, pos, 5, "bigGlyphMetrics");
-    image.height = m[0];
-    image.width = m[1];
-    image.bearingX = std::int8_t(m[2]);
-    image.bottom = std::int8_t(m[3]) - image.height;
-    image.advance = m[4];
+    image.metrics.height = m[0];
+    image.metrics.width = m[1];
+    image.metrics.bearingX = std::int8_t(m[2]);
+    image.metrics.bottom = std::int8_t(m[3]) - m[0];
+    image.metrics.advance = m[4];
     image.has_metrics = true;
 }
 
@@ -152,14 +152,12 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         // Only equal offsets mean no image; a smaller next offset still locates it.
         if (next == here) return std::nullopt;
         offset = here;
-        image.image_size = std::int64_t(next) - std::int64_t(here);
         break;
     }
     case 2: {
         const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
         read_big_metrics(font, pos + 12, image);
         offset = std::uint64_t(imageSize) * index;
-        image.image_size = imageSize;
         break;
     }
     case 3: {
@@ -167,7 +165,6 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint16_t next = read_u16(font, pos + 8 + 2 * (index + 1), "offsetArray");
         if (next <= here) return std::nullopt;
         offset = here;
-        image.image_size = next - here;
         break;
     }
     case 4: {
@@ -180,10 +177,8 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const auto pair = find_listing(font, strike, array, g, 4, "glyphArray");
         if (!pair) return std::nullopt;
         const std::uint64_t pair_pos = pos + 12 + 4 * std::uint64_t(*pair);
-        const int here = read_u16(font, pair_pos + 2, "glyphArray");
-        const int next = read_u16(font, pair_pos + 6, "glyphArray");
-        offset = static_cast<std::uint64_t>(here);
-        image.image_size = next - here;
+        // A listing is only made where the next pair, which ends the span, is in the file.
+        offset = read_u16(font, pair_pos + 2, "glyphArray");
         break;
     }
     case 5: {
@@ -198,7 +193,6 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const auto slot = find_listing(font, strike, array, g, 2, "glyphIdArray");
         if (!slot) return std::nullopt;
         offset = std::uint64_t(imageSize) * *slot;
-        image.image_size = imageSize;
         break;
     }
     default:

@@ -7,19 +7,23 @@
 #include "glyph_id.h"
 #include "strike.h"
 
-// Where a glyph's image lies and, for index formats 2 and 5, its metrics.
-struct GlyphImage {
+// The horizontal metrics of a glyph, which are all a cell needs.
+struct GlyphMetrics {
     std::uint8_t width;
     std::uint8_t height;
-    std::uint64_t image_offset;  // from the start of the bitmap data table
     std::uint8_t advance;
     int bearingX;
     int bottom;  // horiBearingY - height
+};
+
+// Where a glyph's image lies and, for index formats 2 and 5, its metrics.
+struct GlyphImage {
+    std::uint64_t image_offset;  // from the start of the bitmap data table
     std::uint64_t bitmap_data;
     int imageFormat;
     int indexFormat;
-    bool has_metrics;        // the index subtable supplied the metrics
-    std::int64_t image_size;  // from the index; may overstate what the rows use
+    bool has_metrics;  // the index subtable supplied the metrics
+    GlyphMetrics metrics;
 };
 
 // The image of glyph g in subtable index subtable of the strike, or nothing
