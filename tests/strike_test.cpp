@@ -225,6 +225,28 @@ TEST(Strike, ResolvedListingsKeepEachGlyphOnce)
               40);
 }
 
+// The two offsets of index formats 1 and 3 are read together: with the
+// location table last in the file, the array may end exactly at its end, and
+// one byte less fails with the array's name.
+TEST(Strike, OffsetArrayThatEndsTheFile)
+{
+    for (const int indexFormat : {1, 3}) {
+        Bytes ebdt = new_ebdt();
+        const IndexSubtable s = make_subtable(indexFormat, 2, {{5, glyph_x}}, ebdt);
+        Bytes font = build_sfnt(0x00010000, {{"cmap", unicode_cmap({})}, {"EBDT", ebdt}, {"EBLC", build_eblc({{9, 12, -3, {s}}})}});
+        const std::uint64_t eblc = table_offset(font, 2);
+        const FontImage whole{font};
+        const std::uint64_t array = eblc + read_u32(whole, eblc + 8, "indexSubTableArrayOffset");
+        const std::uint64_t offsets = array + read_u32(whole, array + 4, "additionalOffsetToIndexSubtable") + 8;
+        font.resize(offsets + (indexFormat == 1 ? 8 : 4));
+        OpenFont f{FontImage{font}, eblc, table_offset(font, 1)};
+        ASSERT_TRUE(load_strike(f.font, f.eblc, 0, f.strike));
+        EXPECT_EQ(cell_of(f, 5), x_cell) << "index format " << indexFormat;
+        f.font.bytes.pop_back();
+        EXPECT_EQ(failure_of([&] { cell_of(f, 5); }), "offsetArray lies outside the file.") << "index format " << indexFormat;
+    }
+}
+
 // Array order decides, not the ranges' starts; an inverted range holds nothing.
 TEST(Strike, FirstSubtableInArrayOrderCoversAGlyph)
 {

@@ -146,11 +146,23 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     std::uint64_t offset = 0;
 
     switch (s.indexFormat) {
-    case 1: {
-        const std::uint32_t here = read_u32(font, pos + 8 + 4 * index, "offsetArray");
-        const std::uint32_t next = read_u32(font, pos + 8 + 4 * (index + 1), "offsetArray");
-        // Only equal offsets mean no image; a smaller next offset still locates it.
-        if (next == here) return std::nullopt;
+    case 1:
+    case 3: {
+        // Both list offsets, four or two bytes wide: one path, with no branch
+        // on which, since the subtables of a strike may alternate. The two
+        // offsets are read as one span, which fails exactly where reading the
+        // second alone would.
+        const bool wide = s.indexFormat == 1;
+        const std::uint64_t entry = wide ? 4 : 2;
+        const std::uint8_t* p = read_span(font, pos + 8 + entry * index, 2 * entry, "offsetArray").data();
+        const std::uint8_t* q = p + (2 * entry - 4);  // the four bytes that end with the second
+        const std::uint32_t front = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        const std::uint32_t back = std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | q[3];
+        const std::uint32_t here = wide ? front : front >> 16;
+        const std::uint32_t next = wide ? back : back & 0xFFFF;
+        // Format 1 has no image only where the offsets are equal (a smaller
+        // next offset still locates one); format 3 has none unless next is larger.
+        if (wide ? next == here : next <= here) return std::nullopt;
         offset = here;
         break;
     }
@@ -158,13 +170,6 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
         read_big_metrics(font, pos + 12, image);
         offset = std::uint64_t(imageSize) * index;
-        break;
-    }
-    case 3: {
-        const std::uint16_t here = read_u16(font, pos + 8 + 2 * index, "offsetArray");
-        const std::uint16_t next = read_u16(font, pos + 8 + 2 * (index + 1), "offsetArray");
-        if (next <= here) return std::nullopt;
-        offset = here;
         break;
     }
     case 4: {
