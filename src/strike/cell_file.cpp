@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "cp932_table.h"
@@ -52,11 +53,17 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
     // fail exits, since exit flushes it. The buffer is given, not only its
     // size: glibc ignores the size of a buffer it is left to allocate. It is
     // declared first so that it outlives the stream.
-    std::vector<char> buffer(std::size_t(1) << 16);
+    constexpr std::size_t buffer_size = std::size_t(1) << 16;
+    std::unique_ptr<char[]> buffer;
+    try {
+        buffer.reset(new char[buffer_size]);  // left uninitialised: the stream fills it
+    } catch (const std::bad_alloc&) {
+        fail("malloc");
+    }
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
-    std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
+    std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
 
     int cell = kind == CellFileKind::a ? 0 : a_file_cells;
     const auto write_code = [&](int j1, int j2) {

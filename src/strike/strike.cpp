@@ -93,10 +93,3 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
     }
     return true;
 }
-
-int find_subtable(const Strike& strike, GlyphId g)
-{
-    // Unsigned, so that glyphs below the base wrap past the end.
-    const auto i = static_cast<std::size_t>(static_cast<unsigned>(g - strike.glyph_base));
-    return i < strike.first_subtable.size() ? strike.first_subtable[i] : -1;
-}

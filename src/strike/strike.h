@@ -53,4 +53,9 @@ std::int32_t read_num_sizes(const FontImage& font, std::uint64_t location_table)
 bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike);
 
 // Index of the first subtable in array order whose range holds g, or -1.
-int find_subtable(const Strike& strike, GlyphId g);
+inline int find_subtable(const Strike& strike, GlyphId g)
+{
+    // Unsigned, so that glyphs below the base wrap past the end.
+    const auto i = static_cast<std::size_t>(static_cast<unsigned>(g - strike.glyph_base));
+    return i < strike.first_subtable.size() ? strike.first_subtable[i] : -1;
+}
