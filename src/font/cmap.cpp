@@ -60,16 +60,6 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         highest = std::max(highest, s.endCode);
         table.search_end_code.push_back(highest);
     }
-    // A lookup reads glyphIdArray only for a code of the segment it finds,
-    // so the last code of each segment bounds what it can read.
-    table.glyph_ids_in_file = true;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const Segment& s = table.segments[static_cast<std::size_t>(i)];
-        if (s.idRangeOffset == 0 || s.startCode > s.endCode) continue;
-        const std::uint64_t last = table.id_range_offset_pos + 2 * i +
-                                   2 * (std::uint64_t(s.idRangeOffset / 2) + (s.endCode - s.startCode));
-        if (bytes_after(font, last) < 2) table.glyph_ids_in_file = false;
-    }
     return table;
 }
 

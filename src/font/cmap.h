@@ -19,7 +19,6 @@ struct SegmentTable {
     std::vector<Segment> segments;
     std::uint64_t id_range_offset_pos;  // idRangeOffset[0] in the file; glyphIdArray is addressed from it
     std::vector<std::uint16_t> search_end_code;  // running maximum of endCode, searched by bisection
-    bool glyph_ids_in_file;  // no lookup can read glyphIdArray outside the file
 };
 
 // The first (3,1) subtable, which must be format 4.

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "cp932_table.h"
@@ -66,23 +65,11 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
     std::printf("Writing %s\n", name);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
 
-    // 16 KiB: kept on the heap with the buffer, not on the stack.
-    std::unique_ptr<CellQueue> queue;
-    try {
-        queue.reset(new CellQueue);
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
-    queue->file = file.get();
-    queue->count = 0;
     int cell = kind == CellFileKind::a ? 0 : a_file_cells;
     const auto write_code = [&](int j1, int j2) {
         GlyphId& g = cache.glyphs[static_cast<std::size_t>(cell++)];
-        if (g == CodeGlyphCache::unknown) {
-            if (!segments.glyph_ids_in_file) flush_cells(*queue);
-            g = code_to_glyph(font, segments, j1, j2);
-        }
-        queue_code_cell(*queue, font, strike, bitmap_data, g);
+        if (g == CodeGlyphCache::unknown) g = code_to_glyph(font, segments, j1, j2);
+        write_code_cell(file.get(), font, strike, bitmap_data, g);
     };
     if (kind == CellFileKind::a) {
         for (int c = 0x20; c <= 0x7F; ++c) write_code(0, c);
@@ -91,7 +78,6 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
         for (int j1 = 0x21; j1 <= 0x7E; ++j1)
             for (int j2 = 0x21; j2 <= 0x7E; ++j2) write_code(j1, j2);
     }
-    flush_cells(*queue);
     // Flushed first: some C run-times report a failed final flush of a stream
     // with a buffer of its caller's through fflush only, not fclose.
     const bool flushed = std::fflush(file.get()) == 0;
@@ -125,36 +111,18 @@ ShiftJis jis_to_shift_jis(int j1, int j2)
     return {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
 }
 
-void flush_cells(CellQueue& queue)
-{
-    if (queue.count > 0) put_cells(queue.file, queue.cells, queue.count);
-    queue.count = 0;
-}
-
-void queue_code_cell(CellQueue& queue, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, GlyphId g)
-{
-    std::optional<GlyphImage> image;
-    const int subtable = find_subtable(strike, g);
-    if (subtable >= 0) {
-        if (!locate_reads_in_file(font, strike, subtable, g)) flush_cells(queue);
-        image = locate_glyph(font, strike, subtable, bitmap_data, g);
-    }
-    if (image && !image_reads_in_file(font, *image)) flush_cells(queue);
-    if (queue.count == cell_queue_size) flush_cells(queue);
-    Cell& cell = queue.cells[queue.count];
-    if (image)
-        compose_glyph_cell(cell, font, *image, strike);
-    else
-        compose_blank_cell(cell, strike);
-    ++queue.count;
-}
-
 void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
                      std::uint64_t bitmap_data, GlyphId g)
 {
-    const auto queue = std::make_unique<CellQueue>();
-    queue->file = file;
-    queue_code_cell(*queue, font, strike, bitmap_data, g);
-    flush_cells(*queue);
+    const int subtable = find_subtable(strike, g);
+    if (subtable < 0) {
+        write_blank_cell(file, strike);
+        return;
+    }
+    const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
+    if (!image) {
+        write_blank_cell(file, strike);
+        return;
+    }
+    write_glyph_cell(file, font, *image, strike);
 }

@@ -7,7 +7,6 @@
 #include "../font/cmap.h"
 #include "../font/name_prefix.h"
 #include "font_image.h"
-#include "glyph_cell.h"
 #include "glyph_id.h"
 #include "strike.h"
 
@@ -28,18 +27,6 @@ struct CodeGlyphCache {
     std::vector<GlyphId> glyphs = std::vector<GlyphId>(a_file_cells + j_file_cells, unknown);
 };
 
-// Cells composed but not yet handed to the stream, so that most cells cost no
-// call of their own. They are handed over before anything that might end the
-// run, so the stream always holds every cell composed before a failure.
-constexpr std::size_t cell_queue_size = 512;
-struct CellQueue {
-    std::FILE* file;
-    std::size_t count;
-    Cell cells[cell_queue_size];
-};
-
-void flush_cells(CellQueue& queue);
-
 // Writes the A and J files of every strike no taller than the cell.
 void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                      const SegmentTable& segments, const PrefixBuffer& prefix);
@@ -59,10 +46,5 @@ GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j
 
 ShiftJis jis_to_shift_jis(int j1, int j2);
 
-// The cell of glyph g (blank when the strike has no image for it), queued.
-void queue_code_cell(CellQueue& queue, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, GlyphId g);
-
-// The same, written at once.
 void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
                      std::uint64_t bitmap_data, GlyphId g);

@@ -114,11 +114,11 @@ GlyphMetrics read_image_metrics(const FontImage& font, std::uint64_t pos, bool b
 
 }  // namespace
 
-void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& image,
-                        const Strike& strike)
+void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
+                      const Strike& strike)
 {
     const std::uint64_t image_pos = image.bitmap_data + image.image_offset;
-    cell = Cell{};
+    Cell cell{};
     switch (image.imageFormat) {
     case 1:
     case 2: {
@@ -144,59 +144,22 @@ void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& ima
     default:
         fail("imageFormat %d is not supported.", image.imageFormat);
     }
-}
-
-bool image_reads_in_file(const FontImage& font, const GlyphImage& image)
-{
-    switch (image.imageFormat) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        break;
-    case 5:
-        if (!image.has_metrics) return false;
-        break;
-    default:
-        return false;
-    }
-    // The most any image reads: eight bytes of metrics, then 255 rows of 32 bytes.
-    constexpr std::uint64_t most = 8 + 255 * 32;
-    return bytes_after(font, image.bitmap_data + image.image_offset) >= most;
-}
-
-void compose_blank_cell(Cell& cell, const Strike& strike)
-{
-    cell = Cell{};
-    write_cell_header(cell, strike.widthMax);
-}
-
-void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
-                      const Strike& strike)
-{
-    Cell cell;
-    compose_glyph_cell(cell, font, image, strike);
     put_cell(file, cell);
 }
 
 void write_blank_cell(std::FILE* file, const Strike& strike)
 {
-    Cell cell;
-    compose_blank_cell(cell, strike);
+    Cell cell{};
+    write_cell_header(cell, strike.widthMax);
     put_cell(file, cell);
 }
 
 void put_cell(std::FILE* file, const Cell& cell)
 {
-    put_cells(file, &cell, 1);
-}
-
-void put_cells(std::FILE* file, const Cell* cells, std::size_t count)
-{
 #ifdef __GLIBC__
-    // One thread writes each file: the stream's lock buys nothing.
-    if (fwrite_unlocked(cells, cell_size, count, file) != count) fail("fwrite");
+    // One thread writes each file: the stream's lock buys nothing per cell.
+    if (fwrite_unlocked(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
 #else
-    if (std::fwrite(cells, cell_size, count, file) != count) fail("fwrite");
+    if (std::fwrite(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
 #endif
 }

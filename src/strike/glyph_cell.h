@@ -24,23 +24,11 @@ void write_cell_header(Cell& cell, std::uint8_t advance);
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned);
 
-// Composes the glyph's cell; an unsupported image format or an image outside
-// the file ends the run.
-void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& image,
-                        const Strike& strike);
-
-// True when compose_glyph_cell is sure not to end the run for the image: a
-// supported format whose largest possible image lies in the file. False says
-// nothing either way.
-bool image_reads_in_file(const FontImage& font, const GlyphImage& image);
-
-// widthMax and zero rows.
-void compose_blank_cell(Cell& cell, const Strike& strike);
-
-// Compose, then put_cell; the cell is written only when it is complete.
+// Composes the glyph's cell and writes it; an unsupported image format ends
+// the run before anything of the cell is written.
 void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
                       const Strike& strike);
+
 void write_blank_cell(std::FILE* file, const Strike& strike);
 
 void put_cell(std::FILE* file, const Cell& cell);
-void put_cells(std::FILE* file, const Cell* cells, std::size_t count);

@@ -206,32 +206,3 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     image.image_offset = std::uint64_t(s.imageDataOffset) + offset;
     return image;
 }
-
-bool locate_reads_in_file(const FontImage& font, const Strike& strike, int subtable, GlyphId g)
-{
-    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
-    if (!s.header_read) return false;
-    // The header has been read, so the subtable starts in the file.
-    const std::uint64_t pos = s.subtable_pos;
-    const std::uint64_t size = font.bytes.size();
-    const std::uint64_t index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
-    switch (s.indexFormat) {
-    case 1:
-        return pos + 8 + 4 * (index + 2) <= size;
-    case 3:
-        return pos + 8 + 2 * (index + 2) <= size;
-    case 2:
-        return pos + 17 <= size;  // imageSize and the five bytes of bigMetrics read
-    case 4:
-    case 5: {
-        const ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
-        if (!array.resolved || pos + (s.indexFormat == 4 ? 12 : 24) > size) return false;
-        // A listed glyph's entries are in the file; an unlisted one fails only
-        // where the array runs past its end.
-        return !array.truncated ||
-               strike.listing[static_cast<std::size_t>(g - strike.glyph_base)] != not_listed;
-    }
-    default:
-        return false;
-    }
-}

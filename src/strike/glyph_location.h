@@ -31,8 +31,3 @@ struct GlyphImage {
 // format or an index read outside the file.
 std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
                                        std::uint64_t bitmap_data, GlyphId g);
-
-// True when locate_glyph is sure not to end the run for g: the subtable has
-// been read before and every read the lookup makes lies in the file. False
-// says nothing either way.
-bool locate_reads_in_file(const FontImage& font, const Strike& strike, int subtable, GlyphId g);
