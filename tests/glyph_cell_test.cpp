@@ -584,7 +584,18 @@ Bytes metrics_outside()
     return font;
 }
 
+// 'A' reaches glyphIdArray through an idRangeOffset that points past the end
+// of the file.
+Bytes glyph_id_array_outside()
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    const Bytes cmap = cmap_table({{3, 1, cmap_format4({{'!', '!', std::uint16_t(1 - '!'), 0}, {'A', 'A', 0, 0xFFFE}, {0xFFFF, 0xFFFF, 1, 0}}), std::nullopt}});
+    return bitmap_font({{9, 12, -3, {good}}}, ebdt, cmap);
+}
+
 const OutsideCase outside_cases[] = {
+    {"glyph_id_array", glyph_id_array_outside, "glyphIdArray lies outside the file."},
     {"offset_array", offset_array_outside, "offsetArray lies outside the file."},
     {"glyph_bitmap", glyph_bitmap_outside, "glyph bitmap lies outside the file."},
     {"big_glyph_metrics", metrics_outside, "bigGlyphMetrics lies outside the file."},
