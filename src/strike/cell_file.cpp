@@ -17,6 +17,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+inline void prefetch(const std::uint8_t* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 }  // namespace
 
 void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
@@ -67,6 +76,14 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
 
     int cell = kind == CellFileKind::a ? 0 : a_file_cells;
     const auto write_code = [&](int j1, int j2) {
+        // The codes of a J file visit the images in no useful order: the
+        // image a few cells on is fetched while this one is made.
+        constexpr int ahead = 8;
+        if (cell + ahead < a_file_cells + j_file_cells) {
+            const GlyphId next = cache.glyphs[static_cast<std::size_t>(cell + ahead)];
+            if (next >= 0)
+                if (const std::uint8_t* p = glyph_image_hint(font, strike, bitmap_data, next)) prefetch(p);
+        }
         GlyphId& g = cache.glyphs[static_cast<std::size_t>(cell++)];
         if (g == CodeGlyphCache::unknown) g = code_to_glyph(font, segments, j1, j2);
         write_code_cell(file.get(), font, strike, bitmap_data, g);

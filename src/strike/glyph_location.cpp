@@ -206,3 +206,55 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     image.image_offset = std::uint64_t(s.imageDataOffset) + offset;
     return image;
 }
+
+const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike,
+                                     std::uint64_t bitmap_data, GlyphId g)
+{
+    const int t = find_subtable(strike, g);
+    if (t < 0) return nullptr;
+    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(t)];
+    if (!s.header_read) return nullptr;
+    const std::uint8_t* bytes = font.bytes.data();
+    const auto u32_at = [&](std::uint64_t at) {
+        const std::uint8_t* p = bytes + at;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    };
+    const std::uint64_t pos = s.subtable_pos;
+    const auto index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
+    std::uint64_t offset;
+    switch (s.indexFormat) {
+    case 1:
+    case 3: {
+        const std::uint64_t entry = s.indexFormat == 1 ? 4 : 2;
+        const std::uint64_t at = pos + 8 + entry * index;
+        if (bytes_after(font, at) < 4) return nullptr;
+        offset = entry == 4 ? u32_at(at) : u32_at(at) >> 16;
+        break;
+    }
+    case 2:
+    case 5: {
+        if (bytes_after(font, pos + 8) < 4) return nullptr;
+        std::uint64_t slot = index;
+        if (s.indexFormat == 5) {
+            if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return nullptr;
+            slot = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
+            if (slot == not_listed) return nullptr;
+        }
+        offset = std::uint64_t(u32_at(pos + 8)) * slot;
+        break;
+    }
+    case 4: {
+        if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return nullptr;
+        const std::uint32_t pair = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
+        if (pair == not_listed) return nullptr;
+        const std::uint64_t at = pos + 12 + 4 * std::uint64_t(pair) + 2;
+        if (bytes_after(font, at) < 2) return nullptr;
+        offset = std::uint32_t(bytes[at]) << 8 | bytes[at + 1];
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    const std::uint64_t image = bitmap_data + s.imageDataOffset + offset;
+    return image < font.bytes.size() ? bytes + image : nullptr;
+}
