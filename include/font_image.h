@@ -1,16 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fail.h"
+
+// Leaves the bytes a vector grows by uninitialised: the file is read straight
+// into them, and zeroing megabytes first would only be thrown away.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using FontBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 // The whole input file, read once and never written. Only the readers below
 // touch its bytes; every position is 64-bit so that sums of font fields
 // cannot wrap, even on the 32-bit target.
 struct FontImage {
-    std::vector<std::uint8_t> bytes;
+    FontBytes bytes;
 };
 
 // Ends the run with "<what> lies outside the file." unless count bytes exist

@@ -8,6 +8,7 @@
 
 #include "../src/font/cmap.h"
 #include "font_builder.h"
+#include "support/font_image_of.h"
 #include "support/fail_throws.h"
 
 namespace {
@@ -26,7 +27,7 @@ CmapFont cmap_font(const Bytes& cmap, std::size_t keep = SIZE_MAX)
     Bytes sfnt = build_sfnt(truetype, {{"cmap", cmap}});
     const std::uint32_t pos = table_offset(sfnt, 0);
     sfnt.resize(pos + std::min(keep, cmap.size()));
-    return {FontImage{sfnt}, pos};
+    return {font_image(sfnt), pos};
 }
 
 // The idRangeOffset with which segment i of n reaches glyphIdArray[k].

@@ -9,6 +9,7 @@
 #include "../src/strike/glyph_cell.h"
 #include "../src/strike/strike.h"
 #include "font_builder.h"
+#include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
 #include "support/run_tool.h"
@@ -20,7 +21,7 @@ namespace {
 // at the directory entries given.
 Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
 {
-    const FontImage font{bytes};
+    const FontImage font = font_image(bytes);
     const std::uint64_t eblc = table_offset(bytes, eblc_entry);
     const std::uint64_t ebdt = table_offset(bytes, ebdt_entry);
     Strike strike{};

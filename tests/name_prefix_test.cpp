@@ -7,6 +7,7 @@
 
 #include "../src/font/name_prefix.h"
 #include "font_builder.h"
+#include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/run_tool.h"
 
@@ -29,7 +30,7 @@ struct NameFont {
 NameFont name_font(const Bytes& name)
 {
     Bytes sfnt = build_sfnt(truetype, {{"head", Bytes(54, 0)}, {"name", name}});
-    return {FontImage{sfnt}, table_offset(sfnt, 1)};
+    return {font_image(sfnt), table_offset(sfnt, 1)};
 }
 
 // The prefix text, or a note when the bytes after it are not all zero.

@@ -14,6 +14,7 @@
 #include "../src/strike/glyph_location.h"
 #include "../src/strike/strike.h"
 #include "font_builder.h"
+#include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
 #include "support/run_tool.h"
@@ -42,7 +43,7 @@ struct OpenFont {
 
 OpenFont open_font(const Bytes& bytes)
 {
-    OpenFont f{FontImage{bytes}, table_offset(bytes, 1), table_offset(bytes, 2)};
+    OpenFont f{font_image(bytes), table_offset(bytes, 1), table_offset(bytes, 2)};
     EXPECT_TRUE(load_strike(f.font, f.eblc, 0, f.strike));
     return f;
 }
@@ -242,11 +243,11 @@ TEST(Strike, OffsetArrayThatEndsTheFile)
         const IndexSubtable s = make_subtable(indexFormat, 2, {{5, glyph_x}}, ebdt);
         Bytes font = build_sfnt(0x00010000, {{"cmap", unicode_cmap({})}, {"EBDT", ebdt}, {"EBLC", build_eblc({{9, 12, -3, {s}}})}});
         const std::uint64_t eblc = table_offset(font, 2);
-        const FontImage whole{font};
+        const FontImage whole = font_image(font);
         const std::uint64_t array = eblc + read_u32(whole, eblc + 8, "indexSubTableArrayOffset");
         const std::uint64_t offsets = array + read_u32(whole, array + 4, "additionalOffsetToIndexSubtable") + 8;
         font.resize(offsets + (indexFormat == 1 ? 8 : 4));
-        OpenFont f{FontImage{font}, eblc, table_offset(font, 1)};
+        OpenFont f{font_image(font), eblc, table_offset(font, 1)};
         ASSERT_TRUE(load_strike(f.font, f.eblc, 0, f.strike));
         EXPECT_EQ(cell_of(f, 5), x_cell) << "index format " << indexFormat;
         f.font.bytes.pop_back();
@@ -280,7 +281,7 @@ TEST(Strike, SubtablesOfTheLoadedStrikeOnly)
     const IndexSubtable second = make_subtable(1, 2, {{6, glyph_y}}, ebdt);
     const StrikeSpec tall{9, 12, -4, {}};  // H 16
     const Bytes bytes = bitmap_font({{9, 12, -3, {first}}, tall, {9, 12, -3, {second}}}, ebdt, unicode_cmap({}));
-    const FontImage font{bytes};
+    const FontImage font = font_image(bytes);
     const std::uint64_t eblc = table_offset(bytes, 1);
     Strike strike{};
     ASSERT_TRUE(load_strike(font, eblc, 0, strike));
@@ -650,7 +651,7 @@ TEST_P(QuickLookup, GivesTheCellsOfTheScans)
     const ScanCase& c = GetParam();
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const Bytes bytes = many_subtables(c.listing, seed, c.cut);
-        const FontImage font{bytes};
+        const FontImage font = font_image(bytes);
         const std::uint64_t ebdt = table_offset(bytes, 1);
         Strike strike{};
         ASSERT_TRUE(load_strike(font, table_offset(bytes, 2), 0, strike));

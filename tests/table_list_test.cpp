@@ -8,6 +8,7 @@
 
 #include "font/table_list.h"
 #include "font_builder.h"
+#include "support/font_image_of.h"
 #include "support/fail_throws.h"
 
 namespace {
@@ -32,7 +33,7 @@ FontImage directory_of(const std::vector<Record>& records)
         put_u32(b, r.offset);     // offset
         put_u32(b, 0);            // length
     }
-    return {b};
+    return font_image(b);
 }
 
 enum class Lookup { name, bitmap_data, bitmap_location, cmap };
@@ -135,7 +136,8 @@ TEST(BuildTableList, DirectoryMustLieInTheFile)
     EXPECT_EQ(build_table_list(no_length).back().offset, 200u);
 
     FontImage claims_more = directory_of({{"cmap", 100}});
-    patch_u16(claims_more.bytes, 4, 0xFFFF);  // numTables
+    claims_more.bytes[4] = 0xFF;  // numTables 0xFFFF
+    claims_more.bytes[5] = 0xFF;
     EXPECT_EQ(failure_of([&] { build_table_list(claims_more); }), "table directory lies outside the file.");
 }
 
