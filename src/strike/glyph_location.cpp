@@ -222,37 +222,28 @@ const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike
     const std::uint64_t pos = s.subtable_pos;
     const auto index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
     std::uint64_t offset;
-    switch (s.indexFormat) {
-    case 1:
-    case 3: {
-        const std::uint64_t entry = s.indexFormat == 1 ? 4 : 2;
-        const std::uint64_t at = pos + 8 + entry * index;
+    const auto listed = [&](std::uint64_t& position) {
+        if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return false;
+        position = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
+        return position != not_listed;
+    };
+    if (s.indexFormat == 1 || s.indexFormat == 3) {
+        // No branch between the two, as in the lookup itself.
+        const bool wide = s.indexFormat == 1;
+        const std::uint64_t at = pos + 8 + (wide ? 4 : 2) * index;
         if (bytes_after(font, at) < 4) return nullptr;
-        offset = entry == 4 ? u32_at(at) : u32_at(at) >> 16;
-        break;
-    }
-    case 2:
-    case 5: {
-        if (bytes_after(font, pos + 8) < 4) return nullptr;
+        offset = wide ? u32_at(at) : u32_at(at) >> 16;
+    } else if (s.indexFormat == 2 || s.indexFormat == 5) {
         std::uint64_t slot = index;
-        if (s.indexFormat == 5) {
-            if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return nullptr;
-            slot = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
-            if (slot == not_listed) return nullptr;
-        }
+        if (bytes_after(font, pos + 8) < 4 || (s.indexFormat == 5 && !listed(slot))) return nullptr;
         offset = std::uint64_t(u32_at(pos + 8)) * slot;
-        break;
-    }
-    case 4: {
-        if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return nullptr;
-        const std::uint32_t pair = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
-        if (pair == not_listed) return nullptr;
-        const std::uint64_t at = pos + 12 + 4 * std::uint64_t(pair) + 2;
+    } else if (s.indexFormat == 4) {
+        std::uint64_t pair;
+        if (!listed(pair)) return nullptr;
+        const std::uint64_t at = pos + 12 + 4 * pair + 2;
         if (bytes_after(font, at) < 2) return nullptr;
         offset = std::uint32_t(bytes[at]) << 8 | bytes[at + 1];
-        break;
-    }
-    default:
+    } else {
         return nullptr;
     }
     const std::uint64_t image = bitmap_data + s.imageDataOffset + offset;
