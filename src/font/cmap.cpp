@@ -60,23 +60,31 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         highest = std::max(highest, s.endCode);
         table.search_end_code.push_back(highest);
     }
+    std::size_t first = 0;
+    for (std::uint32_t b = 0; b <= 256; ++b) {
+        while (first < table.search_end_code.size() && table.search_end_code[first] < b * 256) ++first;
+        table.bucket_start[b] = static_cast<std::uint32_t>(first);
+    }
     return table;
 }
 
 GlyphId lookup_glyph(const FontImage& font, const SegmentTable& table, std::uint16_t c)
 {
+    // The answer lies in c's bucket or is the next bucket's first segment.
     // Lower bound without data-dependent branches: the codes of a J file
     // visit the segments in no useful order.
     const std::uint16_t* keys = table.search_end_code.data();
-    std::size_t n = table.search_end_code.size();
-    if (n == 0) return no_glyph;
-    const std::uint16_t* base = keys;
-    while (n > 1) {
-        const std::size_t half = n / 2;
-        base = base[half] < c ? base + half : base;
-        n -= half;
+    std::size_t i = table.bucket_start[c >> 8];
+    std::size_t n = table.bucket_start[(c >> 8) + 1] - i;
+    if (n > 0) {
+        const std::uint16_t* base = keys + i;
+        while (n > 1) {
+            const std::size_t half = n / 2;
+            base = base[half] < c ? base + half : base;
+            n -= half;
+        }
+        i = static_cast<std::size_t>(base - keys) + (*base < c ? 1 : 0);
     }
-    const auto i = static_cast<std::size_t>(base - keys) + (*base < c ? 1 : 0);
     if (i == table.segments.size()) return no_glyph;
     const Segment& s = table.segments[i];
     if (s.startCode > c) return no_glyph;

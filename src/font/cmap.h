@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct SegmentTable {
     std::vector<Segment> segments;
     std::uint64_t id_range_offset_pos;  // idRangeOffset[0] in the file; glyphIdArray is addressed from it
     std::vector<std::uint16_t> search_end_code;  // running maximum of endCode, searched by bisection
+    // Per high byte b of a code: the first segment whose search_end_code
+    // reaches b * 256, so that a search bisects one bucket only.
+    std::array<std::uint32_t, 257> bucket_start;
 };
 
 // The first (3,1) subtable, which must be format 4.
