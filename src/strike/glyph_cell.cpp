@@ -101,49 +101,37 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     }
 }
 
-namespace {
-
-// smallGlyphMetrics (5 bytes) or bigGlyphMetrics (8 bytes) at the image start;
-// only their horizontal fields matter for the cell.
-GlyphMetrics read_image_metrics(const FontImage& font, std::uint64_t pos, bool big)
-{
-    // bigGlyphMetrics' vertical fields are never read.
-    const auto m = read_span(font, pos, 5, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
-    return {m[1], m[0], m[4], std::int8_t(m[2]), std::int8_t(m[3]) - m[0]};
-}
-
-}  // namespace
-
 void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
                       const Strike& strike)
 {
     const std::uint64_t image_pos = image.bitmap_data + image.image_offset;
-    Cell cell{};
+    // Formats 1, 2, 6 and 7 open with small (5 bytes) or big (8 bytes)
+    // metrics; format 5 takes them from its index subtable.
+    GlyphMetrics own;
+    const GlyphMetrics* glyph = &own;
+    std::uint64_t bitmap_pos = image_pos;
     switch (image.imageFormat) {
     case 1:
-    case 2: {
-        const GlyphMetrics glyph = read_image_metrics(font, image_pos, false);
-        write_cell_header(cell, glyph.advance);
-        write_bit_rows(cell, font, image_pos + 5, glyph, strike, image.imageFormat == 1);
-        break;
-    }
+    case 2:
     case 6:
     case 7: {
-        const GlyphMetrics glyph = read_image_metrics(font, image_pos, true);
-        write_cell_header(cell, glyph.advance);
-        write_bit_rows(cell, font, image_pos + 8, glyph, strike, image.imageFormat == 6);
+        const bool big = image.imageFormat >= 6;
+        own = read_glyph_metrics(font, image_pos, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
+        bitmap_pos += big ? 8 : 5;
         break;
     }
     case 5:
         // Only index formats 2 and 5 carry the metrics this format leaves out.
         if (!image.has_metrics)
             fail("imageFormat 5 is not supported with indexFormat %d.", image.indexFormat);
-        write_cell_header(cell, image.metrics.advance);
-        write_bit_rows(cell, font, image_pos, image.metrics, strike, false);
+        glyph = &image.metrics;
         break;
     default:
         fail("imageFormat %d is not supported.", image.imageFormat);
     }
+    Cell cell{};
+    write_cell_header(cell, glyph->advance);
+    write_bit_rows(cell, font, bitmap_pos, *glyph, strike, image.imageFormat == 1 || image.imageFormat == 6);
     put_cell(file, cell);
 }
 

@@ -5,18 +5,6 @@
 
 namespace {
 
-void read_big_metrics(const FontImage& font, std::uint64_t pos, GlyphImage& image)
-{
-    // Only the horizontal five of the eight bytes are read.
-    const auto m = read_span(font, pos, 5, "bigGlyphMetrics");
-    image.metrics.height = m[0];
-    image.metrics.width = m[1];
-    image.metrics.bearingX = std::int8_t(m[2]);
-    image.metrics.bottom = std::int8_t(m[3]) - m[0];
-    image.metrics.advance = m[4];
-    image.has_metrics = true;
-}
-
 // A subtable keeps the listings of only the glyphs it answers for (it is the
 // first in array order whose range holds them): no other is ever asked of it,
 // so each glyph has one listing per strike at most. The first one met stands.
@@ -57,54 +45,38 @@ std::uint64_t entries_in_file(const FontImage& font, std::uint64_t pos, std::uin
     return present;
 }
 
-// Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span up
-// to the next pair's offset, and a glyph listed twice is taken at its first
-// listing with a positive span. One pass records that listing for every glyph
-// in the subtable's range; the others are passed over on one comparison.
-void resolve_pairs(const FontImage& font, Strike& strike, int subtable, std::uint64_t pairs_pos,
-                   std::uint64_t pair_count, ResolvedArray& array)
+// Index format 4 lists (glyphID, offset) pairs; a glyph's image is the span
+// up to the next pair's offset, and a glyph listed twice is taken at its first
+// listing with a positive span. Index format 5 lists glyph IDs, and a glyph is
+// taken at its first position. One pass records that listing for every glyph
+// in the subtable's range; the others are passed over a block at a time.
+template <bool pairs>
+void resolve_array(const FontImage& font, Strike& strike, int subtable, std::uint64_t pos,
+                   std::uint64_t count, ResolvedArray& array)
 {
-    const std::uint64_t present = entries_in_file(font, pairs_pos, pair_count, 4, array);
-    const auto pairs = read_span(font, pairs_pos, 4 * present, "glyphArray");
+    constexpr std::size_t entry_size = pairs ? 4 : 2;
+    const std::uint64_t present = entries_in_file(font, pos, count, entry_size, array);
+    const auto entries = read_span(font, pos, entry_size * present, pairs ? "glyphArray" : "glyphIdArray");
     const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
     if (s.lastGlyphIndex < s.firstGlyphIndex) return;  // holds no glyph, so it is never asked
     const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
+    const std::size_t n = entries.size() / entry_size;
     // The last pair present only closes the span before it.
-    const std::size_t n = pairs.size() / 4;
-    const std::size_t listed = n > 0 ? n - 1 : 0;
+    const std::size_t listed = pairs && n > 0 ? n - 1 : n;
     for (std::size_t i = 0; i < listed;) {
-        if (listed - i >= scan_block && !block_has_range<4>(pairs.data() + 4 * i, std::uint16_t(first), std::uint16_t(span))) {
+        if (listed - i >= scan_block &&
+            !block_has_range<entry_size>(entries.data() + entry_size * i, std::uint16_t(first), std::uint16_t(span))) {
             i += scan_block;
             continue;
         }
         for (const std::size_t stop = std::min(listed, i + scan_block); i < stop; ++i) {
-            const std::uint8_t* p = pairs.data() + 4 * i;
+            const std::uint8_t* p = entries.data() + entry_size * i;
             const unsigned glyph = unsigned(p[0]) << 8 | p[1];
             if (glyph - first > span) continue;
-            const int offset = p[2] << 8 | p[3];
-            const int next = p[6] << 8 | p[7];
-            if (next > offset) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(i));
-        }
-    }
-}
-
-void resolve_glyph_ids(const FontImage& font, Strike& strike, int subtable, std::uint64_t array_pos,
-                       std::uint64_t count, ResolvedArray& array)
-{
-    const std::uint64_t present = entries_in_file(font, array_pos, count, 2, array);
-    const auto ids = read_span(font, array_pos, 2 * present, "glyphIdArray");
-    const SubtableRef& s = strike.subtables[static_cast<std::size_t>(subtable)];
-    if (s.lastGlyphIndex < s.firstGlyphIndex) return;  // holds no glyph, so it is never asked
-    const unsigned first = s.firstGlyphIndex, span = s.lastGlyphIndex - s.firstGlyphIndex;
-    const std::size_t n = ids.size() / 2;
-    for (std::size_t p = 0; p < n;) {
-        if (n - p >= scan_block && !block_has_range<2>(ids.data() + 2 * p, std::uint16_t(first), std::uint16_t(span))) {
-            p += scan_block;
-            continue;
-        }
-        for (const std::size_t stop = std::min(n, p + scan_block); p < stop; ++p) {
-            const unsigned glyph = unsigned(ids[2 * p]) << 8 | ids[2 * p + 1];
-            if (glyph - first <= span) claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(p));
+            if constexpr (pairs) {
+                if ((p[6] << 8 | p[7]) <= (p[2] << 8 | p[3])) continue;  // no positive span
+            }
+            claim_listing(strike, subtable, static_cast<std::uint16_t>(glyph), static_cast<std::uint32_t>(i));
         }
     }
 }
@@ -154,10 +126,10 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         // second alone would.
         const bool wide = s.indexFormat == 1;
         const std::uint64_t entry = wide ? 4 : 2;
-        const std::uint8_t* p = read_span(font, pos + 8 + entry * index, 2 * entry, "offsetArray").data();
-        const std::uint8_t* q = p + (2 * entry - 4);  // the four bytes that end with the second
-        const std::uint32_t front = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-        const std::uint32_t back = std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | q[3];
+        const std::uint64_t at = pos + 8 + entry * index;
+        require_bytes(font, at, 2 * entry, "offsetArray");
+        const std::uint32_t front = read_u32(font, at, "offsetArray");
+        const std::uint32_t back = read_u32(font, at + 2 * entry - 4, "offsetArray");  // ends with the second
         const std::uint32_t here = wide ? front : front >> 16;
         const std::uint32_t next = wide ? back : back & 0xFFFF;
         // Format 1 has no image only where the offsets are equal (a smaller
@@ -168,7 +140,8 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     }
     case 2: {
         const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
-        read_big_metrics(font, pos + 12, image);
+        image.metrics = read_glyph_metrics(font, pos + 12, "bigGlyphMetrics");
+        image.has_metrics = true;
         offset = std::uint64_t(imageSize) * index;
         break;
     }
@@ -176,7 +149,7 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
         const std::uint32_t numGlyphs = read_u32(font, pos + 8, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_pairs(font, strike, subtable, pos + 12, std::uint64_t(numGlyphs) + 1, array);
+            resolve_array<true>(font, strike, subtable, pos + 12, std::uint64_t(numGlyphs) + 1, array);
             array.resolved = true;
         }
         const auto pair = find_listing(font, strike, array, g, 4, "glyphArray");
@@ -188,11 +161,12 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     }
     case 5: {
         const std::uint32_t imageSize = read_u32(font, pos + 8, "imageSize");
-        read_big_metrics(font, pos + 12, image);
+        image.metrics = read_glyph_metrics(font, pos + 12, "bigGlyphMetrics");
+        image.has_metrics = true;
         const std::uint32_t numGlyphs = read_u32(font, pos + 20, "numGlyphs");
         ResolvedArray& array = strike.arrays[static_cast<std::size_t>(subtable)];
         if (!array.resolved) {
-            resolve_glyph_ids(font, strike, subtable, pos + 24, numGlyphs, array);
+            resolve_array<false>(font, strike, subtable, pos + 24, numGlyphs, array);
             array.resolved = true;
         }
         const auto slot = find_listing(font, strike, array, g, 2, "glyphIdArray");
@@ -214,11 +188,7 @@ const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike
     if (t < 0) return nullptr;
     const SubtableRef& s = strike.subtables[static_cast<std::size_t>(t)];
     if (!s.header_read) return nullptr;
-    const std::uint8_t* bytes = font.bytes.data();
-    const auto u32_at = [&](std::uint64_t at) {
-        const std::uint8_t* p = bytes + at;
-        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-    };
+    // Every read below is proved in the file first, so none can fail.
     const std::uint64_t pos = s.subtable_pos;
     const auto index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
     std::uint64_t offset;
@@ -232,20 +202,21 @@ const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike
         const bool wide = s.indexFormat == 1;
         const std::uint64_t at = pos + 8 + (wide ? 4 : 2) * index;
         if (bytes_after(font, at) < 4) return nullptr;
-        offset = wide ? u32_at(at) : u32_at(at) >> 16;
+        const std::uint32_t front = read_u32(font, at, "offsetArray");
+        offset = wide ? front : front >> 16;
     } else if (s.indexFormat == 2 || s.indexFormat == 5) {
         std::uint64_t slot = index;
         if (bytes_after(font, pos + 8) < 4 || (s.indexFormat == 5 && !listed(slot))) return nullptr;
-        offset = std::uint64_t(u32_at(pos + 8)) * slot;
+        offset = std::uint64_t(read_u32(font, pos + 8, "imageSize")) * slot;
     } else if (s.indexFormat == 4) {
         std::uint64_t pair;
         if (!listed(pair)) return nullptr;
         const std::uint64_t at = pos + 12 + 4 * pair + 2;
         if (bytes_after(font, at) < 2) return nullptr;
-        offset = std::uint32_t(bytes[at]) << 8 | bytes[at + 1];
+        offset = read_u16(font, at, "glyphArray");
     } else {
         return nullptr;
     }
     const std::uint64_t image = bitmap_data + s.imageDataOffset + offset;
-    return image < font.bytes.size() ? bytes + image : nullptr;
+    return image < font.bytes.size() ? font.bytes.data() + image : nullptr;
 }

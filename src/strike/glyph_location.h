@@ -16,6 +16,15 @@ struct GlyphMetrics {
     int bottom;  // horiBearingY - height
 };
 
+// The horizontal fields of small or big glyph metrics at pos; what names them
+// when they lie outside the file. Only the first five bytes are read, of big
+// metrics too. Inline: every cell of image formats 1, 2, 6 and 7 reads them.
+inline GlyphMetrics read_glyph_metrics(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    const auto m = read_span(font, pos, 5, what);
+    return {m[1], m[0], m[4], std::int8_t(m[2]), std::int8_t(m[3]) - m[0]};
+}
+
 // Where a glyph's image lies and, for index formats 2 and 5, its metrics.
 struct GlyphImage {
     std::uint64_t image_offset;  // from the start of the bitmap data table
