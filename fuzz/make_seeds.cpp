@@ -108,14 +108,7 @@ void cmap_seeds()
     write_seed("cmap-mac-then-windows", simple_font(3, 2, two_records));
     write_seed("cmap-no-unicode",
                simple_font(1, 2, cmap_table({{3, 0, cmap_format4_for({{0x41, 1}}), std::nullopt}})));
-    Bytes format6;
-    put_u16(format6, 6);       // format
-    put_u16(format6, 12);      // length
-    put_u16(format6, 0);       // language
-    put_u16(format6, 0x41);    // firstCode
-    put_u16(format6, 1);       // entryCount
-    put_u16(format6, 1);       // glyphIdArray[0]
-    write_seed("cmap-format6", simple_font(1, 2, cmap_table({{3, 1, format6, std::nullopt}})));
+    write_seed("cmap-format6", simple_font(1, 2, cmap_table({{3, 1, cmap_format6(0x41, 1), std::nullopt}})));
     Bytes unordered = cmap_table({{3, 1,
                                    cmap_format4({{0x3042, 0x3042, static_cast<std::uint16_t>(3 - 0x3042), 0},
                                                  {0x41, 0x42, static_cast<std::uint16_t>(1 - 0x41), 0},

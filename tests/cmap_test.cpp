@@ -149,18 +149,6 @@ TEST(CmapLookup, NoSegmentsMapEveryCodeToNoGlyph)
     }
 }
 
-Bytes format6_subtable()
-{
-    Bytes t;
-    put_u16(t, 6);       // format
-    put_u16(t, 12);      // length
-    put_u16(t, 0);       // language
-    put_u16(t, 0x0041);  // firstCode
-    put_u16(t, 1);       // entryCount
-    put_u16(t, 5);       // glyphIdArray[0]
-    return t;
-}
-
 Bytes format12_subtable()
 {
     Bytes t;
@@ -202,7 +190,7 @@ TEST(CmapOpen, Failures)
         {"first (3,1) has offset 0, second is good",
          cmap_table({{3, 1, mixed_subtable(), 0u}, {3, 1, mixed_subtable(), std::nullopt}}), SIZE_MAX,
          "cmap ID error."},
-        {"(3,1) format 6", cmap_table({{3, 1, format6_subtable(), std::nullopt}}), SIZE_MAX, "format error."},
+        {"(3,1) format 6", cmap_table({{3, 1, cmap_format6(0x0041, 5), std::nullopt}}), SIZE_MAX, "format error."},
         {"(3,1) format 12", cmap_table({{3, 1, format12_subtable(), std::nullopt}}), SIZE_MAX,
          "format error."},
         {"numTables past the records", records_past_numTables, 4 + 8, "cmap platformID lies outside the file."},

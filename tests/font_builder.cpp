@@ -87,6 +87,18 @@ Bytes cmap_format4(const std::vector<CmapSegment>& segments, const std::vector<s
     return t;
 }
 
+Bytes cmap_format6(std::uint16_t code, std::uint16_t glyph)
+{
+    Bytes t;
+    put_u16(t, 6);      // format
+    put_u16(t, 12);     // length
+    put_u16(t, 0);      // language
+    put_u16(t, code);   // firstCode
+    put_u16(t, 1);      // entryCount
+    put_u16(t, glyph);  // glyphIdArray[0]
+    return t;
+}
+
 Bytes cmap_format4_for(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph)
 {
     auto sorted = code_to_glyph;
@@ -187,15 +199,10 @@ Bytes small_metrics(const Glyph& g)
 
 Bytes big_metrics(const Glyph& g)
 {
-    Bytes b;
-    put_u8(b, g.height());   // height
-    put_u8(b, g.width());    // width
-    put_i8(b, g.bearingX);   // horiBearingX
-    put_i8(b, g.bearingY);   // horiBearingY
-    put_u8(b, g.advance);    // horiAdvance
-    put_i8(b, 0);            // vertBearingX
-    put_i8(b, 0);            // vertBearingY
-    put_u8(b, 0);            // vertAdvance
+    Bytes b = small_metrics(g);  // height, width, horiBearingX, horiBearingY, horiAdvance
+    put_i8(b, 0);                // vertBearingX
+    put_i8(b, 0);                // vertBearingY
+    put_u8(b, 0);                // vertAdvance
     return b;
 }
 

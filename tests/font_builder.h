@@ -44,6 +44,8 @@ struct CmapSegment {
 Bytes cmap_format4(const std::vector<CmapSegment>& segments, const std::vector<std::uint16_t>& glyphIdArray = {});
 // One segment per code (sorted), then the closing 0xFFFF segment.
 Bytes cmap_format4_for(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& code_to_glyph);
+// A format 6 subtable (which the tool refuses) mapping one code to one glyph.
+Bytes cmap_format6(std::uint16_t code, std::uint16_t glyph);
 struct CmapRecord {
     std::uint16_t platformID;
     std::uint16_t encodingID;

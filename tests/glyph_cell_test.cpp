@@ -12,6 +12,7 @@
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
+#include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
@@ -469,25 +470,6 @@ TEST(GlyphCell, ImageMetricsReplaceTheIndexMetrics)
 }
 
 // --- formats the tool refuses, seen from the command line ---
-
-const Glyph exclamation{{"#", "#", ".", "#"}, 1, 4, 3};
-const Picture exclamation_cell = cell_picture(3, {
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    ".#..............",
-    ".#..............",
-    "................",
-    ".#..............",
-    "................",
-    "................",
-    "................",
-});
 
 struct RefusedCase {
     const char* name;

@@ -17,6 +17,7 @@
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
+#include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
@@ -297,8 +298,6 @@ TEST(Strike, SubtablesOfTheLoadedStrikeOnly)
 
 // --- strikes, seen from the command line ---
 
-const Glyph exclamation{{"#", "#", ".", "#"}, 1, 4, 3};
-
 struct FileSize {
     std::string name;
     std::size_t size;
@@ -441,24 +440,6 @@ TEST_P(StrikesEndToEnd, WritesTheFilesOfUsableStrikes)
 
 INSTANTIATE_TEST_SUITE_P(Strike, StrikesEndToEnd, ::testing::ValuesIn(strike_rows),
                          [](const auto& info) { return std::string(info.param.name); });
-
-const Picture exclamation_cell = cell_picture(3, {
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    ".#..............",
-    ".#..............",
-    "................",
-    ".#..............",
-    "................",
-    "................",
-    "................",
-});
 
 // Every cell of a file, with cell 1 ('!' in the A file) as given.
 void expect_cells(const Bytes& file, std::size_t count, int widthMax, const std::optional<Picture>& cell_1)
