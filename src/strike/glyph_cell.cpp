@@ -19,7 +19,8 @@ inline void put_row(std::uint8_t* out, std::uint32_t row)
         const auto word = static_cast<std::uint16_t>(row);
         std::memcpy(out, &word, 2);
     } else {
-        put_row(out, row);
+        out[0] = static_cast<std::uint8_t>(row);
+        out[1] = static_cast<std::uint8_t>(row >> 8);
     }
 }
 

@@ -191,27 +191,27 @@ const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike
     // Every read below is proved in the file first, so none can fail.
     const std::uint64_t pos = s.subtable_pos;
     const auto index = static_cast<std::uint64_t>(g - s.firstGlyphIndex);
+    // Index formats 4 and 5 address the image by the position of g's listing.
+    std::uint64_t slot = index;
+    if (s.indexFormat == 4 || s.indexFormat == 5) {
+        if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return nullptr;
+        const std::uint32_t position = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
+        if (position == not_listed) return nullptr;
+        slot = position;
+    }
     std::uint64_t offset;
-    const auto listed = [&](std::uint64_t& position) {
-        if (!strike.arrays[static_cast<std::size_t>(t)].resolved) return false;
-        position = strike.listing[static_cast<std::size_t>(g - strike.glyph_base)];
-        return position != not_listed;
-    };
     if (s.indexFormat == 1 || s.indexFormat == 3) {
         // No branch between the two, as in the lookup itself.
         const bool wide = s.indexFormat == 1;
-        const std::uint64_t at = pos + 8 + (wide ? 4 : 2) * index;
+        const std::uint64_t at = pos + 8 + (wide ? 4 : 2) * slot;
         if (bytes_after(font, at) < 4) return nullptr;
         const std::uint32_t front = read_u32(font, at, "offsetArray");
         offset = wide ? front : front >> 16;
     } else if (s.indexFormat == 2 || s.indexFormat == 5) {
-        std::uint64_t slot = index;
-        if (bytes_after(font, pos + 8) < 4 || (s.indexFormat == 5 && !listed(slot))) return nullptr;
+        if (bytes_after(font, pos + 8) < 4) return nullptr;
         offset = std::uint64_t(read_u32(font, pos + 8, "imageSize")) * slot;
     } else if (s.indexFormat == 4) {
-        std::uint64_t pair;
-        if (!listed(pair)) return nullptr;
-        const std::uint64_t at = pos + 12 + 4 * pair + 2;
+        const std::uint64_t at = pos + 12 + 4 * slot + 2;
         if (bytes_after(font, at) < 2) return nullptr;
         offset = read_u16(font, at, "glyphArray");
     } else {
