@@ -488,7 +488,7 @@ const RefusedCase refused_cases[] = {
     {"image_format_0", 1, 0, "imageFormat 0 is not supported.", 33},
     {"image_format_3", 1, 3, "imageFormat 3 is not supported.", 33},
     {"image_format_4", 3, 4, "imageFormat 4 is not supported.", 33},
-    {"image_format_8", 4, 8, "imageFormat 8 is not supported.", 33},
+    {"image_format_10", 4, 10, "imageFormat 10 is not supported.", 33},
     {"image_format_5_index_1", 1, 5, "imageFormat 5 is not supported with indexFormat 1.", 33},
     {"image_format_5_index_3", 3, 5, "imageFormat 5 is not supported with indexFormat 3.", 33},
     {"image_format_5_index_4", 4, 5, "imageFormat 5 is not supported with indexFormat 4.", 33},

@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int skip_status = 77;
+
+std::string two_digits(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
 constexpr int detailed_mismatches = 10;
 
 struct Tally {
@@ -239,6 +246,8 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         ++tally.strikes;
         if (strike.cell_height > 15) {
             ++tally.strikes_too_tall;
+            expected_out += "  Strike " + two_digits(strike.widthMax) + "x" + std::to_string(strike.cell_height) +
+                            ": cell height " + std::to_string(strike.cell_height) + " is above 15, passed over\n";
             continue;
         }
         ++tally.strikes_compared;
