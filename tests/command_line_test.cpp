@@ -98,9 +98,9 @@ std::vector<CommandLineCase> command_line_cases()
     cases.push_back({"CffOutlines", {"f.ttf"},
                      build_sfnt(0x4F54544F, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
                      Input::font_file, "", not_truetype, 1, only_font});
-    cases.push_back({"Collection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
-                     "  Microsoft TrueTypeCollection\n", "  Error: TTC file is not supported yet.\n", 1,
-                     only_font});
+    // 'ttcf' with numFonts 0: nothing to convert.
+    cases.push_back({"EmptyCollection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
+                     "  Microsoft TrueTypeCollection\n", "", 0, only_font});
 
     // Apple's kind with Apple's tags.
     cases.push_back({"AppleKind", {"f.ttf"},
