@@ -28,7 +28,11 @@ private:
 // Runs the built tool with args in cwd. TTF2KELMU_EXE overrides the binary
 // and TTF2KELMU_RUNNER names a program to run it with (wine for the Windows
 // build, whose CRLF line ends are then read as LF).
-ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// With Streams::merged both go to one pipe, as in `ttf2kelmu f.ttf 2>&1 | cat`,
+// and out holds what came through it, in order.
+enum class Streams { apart, merged };
+ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      Streams streams = Streams::apart);
 
 // Regular files in dir, by name, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
