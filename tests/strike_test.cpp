@@ -22,16 +22,12 @@
 
 namespace {
 
-// Runs write into a temporary file and returns what it wrote.
-Bytes written_by(const std::function<void(std::FILE*)>& write)
+// The bytes of the cell compose makes.
+Bytes written_by(const std::function<void(Cell&)>& compose)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-    write(file.get());
-    std::fflush(file.get());
-    std::rewind(file.get());
-    Bytes out;
-    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-    return out;
+    Cell cell{};
+    compose(cell);
+    return Bytes(cell.bytes, cell.bytes + cell_size);
 }
 
 // A font laid out by bitmap_font without a name: cmap, EBLC, EBDT.
@@ -51,7 +47,7 @@ OpenFont open_font(const Bytes& bytes)
 
 Picture cell_of(OpenFont& f, GlyphId g)
 {
-    const Bytes cell = written_by([&](std::FILE* file) { write_code_cell(file, f.font, f.strike, f.ebdt, g); });
+    const Bytes cell = written_by([&](Cell& c) { compose_code_cell(c, f.font, f.strike, f.ebdt, g); });
     EXPECT_EQ(cell.size(), 32u);
     if (cell.size() != 32) return {};
     return picture_of(cell.data());
@@ -528,23 +524,23 @@ std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, Strike& stri
         const int i = scan_for_subtable(strike, g);
         Bytes cell;
         if (i < 0) {
-            cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+            cell = written_by([&](Cell& c) { compose_blank_cell(c, strike); });
         } else {
             const SubtableRef& s = strike.subtables[static_cast<std::size_t>(i)];
             const int indexFormat = read_u16(font, s.subtable_pos, "indexFormat");
             const auto offset = scan_for_image(font, s.subtable_pos, indexFormat, g);
             if (!offset) {
-                cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+                cell = written_by([&](Cell& c) { compose_blank_cell(c, strike); });
             } else {
                 GlyphImage image{};
                 image.bitmap_data = ebdt;
                 image.imageFormat = read_u16(font, s.subtable_pos + 2, "imageFormat");
                 image.indexFormat = indexFormat;
                 image.image_offset = read_u32(font, s.subtable_pos + 4, "imageDataOffset") + *offset;
-                cell = written_by([&](std::FILE* f) { write_glyph_cell(f, font, image, strike); });
+                cell = written_by([&](Cell& c) { compose_glyph_cell(c, font, image, strike); });
             }
         }
-        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+        throw Failure{"cell " + ::testing::PrintToString(cell)};
     });
     return result;
 }
@@ -552,8 +548,8 @@ std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, Strike& stri
 std::string written_cell(const FontImage& font, std::uint64_t ebdt, Strike& strike, GlyphId g)
 {
     return failure_of([&] {
-        const Bytes cell = written_by([&](std::FILE* f) { write_code_cell(f, font, strike, ebdt, g); });
-        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+        const Bytes cell = written_by([&](Cell& c) { compose_code_cell(c, font, strike, ebdt, g); });
+        throw Failure{"cell " + ::testing::PrintToString(cell)};
     });
 }
 
@@ -644,7 +640,7 @@ TEST_P(QuickLookup, GivesTheCellsOfTheScans)
         std::vector<GlyphId> shuffled = order;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
         const std::string blank =
-            "cell " + ::testing::PrintToString(written_by([&](std::FILE* f) { write_blank_cell(f, strike); }));
+            "cell " + ::testing::PrintToString(written_by([&](Cell& c) { compose_blank_cell(c, strike); }));
         int located = 0, failed = 0;
         // Twice, so answers do not depend on which glyph was asked first.
         for (const auto* glyphs : {&shuffled, &order}) {
