@@ -189,14 +189,7 @@ TEST_P(GlyphLocation, FindsTheImageOrNone)
     const LocationCase& c = GetParam();
     const Bytes font = bitmap_font({{9, 12, -3, {c.subtable}}}, xyy_ebdt(), unicode_cmap({}));
     OpenFont f = open_font(font);
-    // Before the first lookup nothing of the subtable is known.
-    EXPECT_EQ(glyph_image_hint(f.font, f.strike, f.ebdt, c.glyph), nullptr);
     EXPECT_EQ(cell_of(f, c.glyph), c.expected);
-    // After it, the prefetch hint points where the lookup finds the image.
-    const auto image = locate_glyph(f.font, f.strike, find_subtable(f.strike, c.glyph), f.ebdt, c.glyph);
-    if (image) {
-        EXPECT_EQ(glyph_image_hint(f.font, f.strike, f.ebdt, c.glyph), f.font.bytes.data() + f.ebdt + image->image_offset);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Strike, GlyphLocation, ::testing::ValuesIn(location_cases),

@@ -37,33 +37,104 @@ void code_of(int cell, int& j1, int& j2)
     }
 }
 
-// Composes cells [0, end) of the strike; ends through fail at damage, with
+// Hands the cells composed so far to the writer.
+void publish(StrikeProgress* progress, int complete, bool done)
+{
+    if (!progress) return;
+    {
+        std::lock_guard lock(progress->mutex);
+        progress->published = complete;
+        progress->done = done;
+    }
+    progress->changed.notify_all();
+}
+
+// Images are located this many cells ahead of the cell being made, so that
+// each is fetched from memory while the cells before it are composed.
+constexpr int located_ahead = 8;
+// Cells are handed to a writer on another thread in runs of this many, and
+// once the A file's are all made.
+constexpr int published_run = 1024;
+
+// Where the glyph of each of the next cells lies, located ahead; a failed
+// location is kept until its cell is reached, since the cells before it are
+// still made.
+struct LocatedAhead {
+    std::optional<GlyphImage> images[located_ahead];
+    int located = 0;  // cells located so far
+    int failed_at;    // the first cell that cannot be made, or the end
+    std::string failure;
+};
+
+void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
+                 const CodeGlyphs& codes)
+{
+    const int cell = ahead.located;
+    if (cell >= ahead.failed_at) return;
+    if (cell == static_cast<int>(codes.glyphs.size())) {
+        ahead.failed_at = cell;
+        ahead.failure = *codes.failure;
+        return;
+    }
+    const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
+    std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
+    try {
+        const int subtable = find_subtable(strike, g);
+        image = subtable < 0 ? std::nullopt : locate_glyph(font, strike, subtable, bitmap_data, g);
+    } catch (const Failure& failure) {
+        ahead.failed_at = cell;
+        ahead.failure = failure.message;
+        return;
+    }
+    if (image) {
+        const std::uint64_t pos = image->bitmap_data + image->image_offset;
+        if (pos < font.bytes.size()) prefetch(font.bytes.data() + pos);
+    }
+    ++ahead.located;
+}
+
+// Composes the strike's cells; ends through fail at damage, with
 // out.complete counting the cells before it.
 void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, const CodeGlyphs& codes,
-                   int end, ComposedStrike& out)
+                   ComposedStrike& out, StrikeProgress* progress)
 {
     Cell* const cells = out.cells.get();
-    const auto known = static_cast<int>(codes.glyphs.size());
-    for (int cell = 0; cell < end; ++cell) {
-        if (cell == known) fail("%s", codes.failure->c_str());
-        // The codes of a J file visit the images in no useful order: the
-        // image a few cells on is fetched while this one is made.
-        constexpr int ahead = 8;
-        if (cell + ahead < known) {
-            const GlyphId next = codes.glyphs[static_cast<std::size_t>(cell + ahead)];
-            if (next >= 0)
-                if (const std::uint8_t* p = glyph_image_hint(font, strike, bitmap_data, next)) prefetch(p);
-        }
-        compose_code_cell(cells[cell], font, strike, bitmap_data, codes.glyphs[static_cast<std::size_t>(cell)]);
+    LocatedAhead ahead;
+    ahead.failed_at = strike_cells;
+    for (int i = 0; i < located_ahead; ++i) locate_next(ahead, font, strike, bitmap_data, codes);
+    for (int cell = 0; cell < strike_cells; ++cell) {
+        if (cell == ahead.failed_at) fail("%s", ahead.failure.c_str());
+        const std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
+        if (image)
+            compose_glyph_cell(cells[cell], font, *image, strike);
+        else
+            compose_blank_cell(cells[cell], strike);
         out.complete = cell + 1;
+        if (out.complete == a_file_cells || out.complete % published_run == 0)
+            publish(progress, out.complete, false);
+        locate_next(ahead, font, strike, bitmap_data, codes);
     }
 }
 
-// One file: its "Writing" line and its cells [first, first + count) in one
-// write. The stream's buffer is as large as it ever was, so that a device
-// that refuses the bytes is met at the same point as when cells were
-// written one by one.
-void write_cell_file(CellFileKind kind, const ComposedStrike& strike, int first, int count, bool whole,
+// The cells before wanted once they are complete, or all there will be:
+// how many are complete, and whether composing has ended.
+int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int wanted, bool& done)
+{
+    if (!progress) {
+        done = true;
+        return strike.complete;
+    }
+    std::unique_lock lock(progress->mutex);
+    progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
+    done = progress->done;
+    return progress->published;
+}
+
+// One file: its "Writing" line, then cells [first, end) as they are made.
+// The stream's buffer is as large as it ever was, so that a device that
+// refuses the bytes is met at the same point as when cells were written one
+// by one.
+void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* progress, int first, int end,
                      const PrefixBuffer& prefix)
 {
     char name[256];
@@ -80,13 +151,18 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, int first,
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
-    const auto bytes = static_cast<std::size_t>(count) * cell_size;
-    if (bytes > 0 && std::fwrite(strike.cells[first].bytes, 1, bytes, file.get()) != bytes) fail("fwrite");
-    // A file cut short by damage is closed as it stands when the failure
-    // unwinds; a whole one is closed here and checked. Flushed first: some C
-    // run-times report a failed final flush of a stream with a buffer of its
-    // caller's through fflush only, not fclose.
-    if (!whole) fail("%s", strike.failure->c_str());
+    for (int written = first; written < end;) {
+        bool done;
+        const int complete = std::min(wait_for_cells(strike, progress, std::min(written + published_run, end), done), end);
+        const auto bytes = static_cast<std::size_t>(complete - written) * cell_size;
+        if (bytes > 0 && std::fwrite(strike.cells[written].bytes, 1, bytes, file.get()) != bytes) fail("fwrite");
+        written = complete;
+        // A file cut short by damage is closed as it stands when the failure
+        // unwinds.
+        if (done && written < end) fail("%s", strike.failure->c_str());
+    }
+    // Flushed first: some C run-times report a failed final flush of a stream
+    // with a buffer of its caller's through fflush only, not fclose.
     const bool flushed = std::fflush(file.get()) == 0;
     if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
 }
@@ -110,7 +186,8 @@ CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments)
 }
 
 void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out)
+                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    StrikeProgress* progress)
 {
     out.complete = -1;
     out.failure.reset();
@@ -120,24 +197,23 @@ void compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
         out.cell_height = strike.cell_height;
         if (!out.cells) out.cells.reset(new Cell[strike_cells]);
         out.complete = 0;
-        compose_cells(font, strike, bitmap_data, codes, strike_cells, out);
+        compose_cells(font, strike, bitmap_data, codes, out, progress);
     } catch (const Failure& failure) {
         out.failure = failure.message;
     } catch (const std::bad_alloc&) {
         out.failure = "malloc";
     }
+    publish(progress, out.complete, true);
 }
 
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix)
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress)
 {
-    if (strike.complete < 0) fail("%s", strike.failure->c_str());
-    const bool failed = strike.failure.has_value();
-    // A failure among the J cells leaves the A file whole; one at the first J
-    // cell still opens the J file, as the one-thread run did before
-    // composing it.
-    const int a_count = std::min(strike.complete, a_file_cells);
-    write_cell_file(CellFileKind::a, strike, 0, a_count, !failed || strike.complete >= a_file_cells, prefix);
-    write_cell_file(CellFileKind::j, strike, a_file_cells, strike.complete - a_file_cells, !failed, prefix);
+    // The A file is opened once its cells are made, or composing has
+    // stopped: before the first cell, the strike has no files.
+    bool done;
+    if (wait_for_cells(strike, progress, 0, done) < 0 && done) fail("%s", strike.failure->c_str());
+    write_cell_file(CellFileKind::a, strike, progress, 0, a_file_cells, prefix);
+    write_cell_file(CellFileKind::j, strike, progress, a_file_cells, strike_cells, prefix);
 }
 
 void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,

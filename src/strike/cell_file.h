@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,16 +46,29 @@ struct ComposedStrike {
     std::optional<std::string> failure;
 };
 
+// How far the composing of a strike has got, for a writer on another thread:
+// the cells before published are complete, and once done is set the strike's
+// complete count and failure are final.
+struct StrikeProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int published = -1;
+    bool done = false;
+};
+
 // Loads strike k (which must be usable) into strike and composes its cells
-// into out, whose cell buffer it keeps between calls. Never ends the run: a
-// failure is kept in out with the cells before it.
+// into out, whose cell buffer it keeps between calls, publishing them into
+// progress as they are made when there is one. Never ends the run: a failure
+// is kept in out with the cells before it.
 void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out);
+                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    StrikeProgress* progress);
 
 // Writes the composed strike's files as the one-thread run does: each file's
-// "Writing" line, then its complete cells in one write; where composing
-// stopped, the failure is reported after the cells before it.
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix);
+// "Writing" line, then its complete cells, taken as progress publishes them
+// when there is one; where composing stopped, the failure is reported after
+// the cells before it.
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress);
 
 // Writes the A and J files of every strike no taller than the cell, and a
 // line for every taller one, composing strikes on up to workers threads

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,92 +55,93 @@ struct Inputs {
     const CodeGlyphs& codes;
 };
 
-// Usable strikes, composed by workers in order of their bitmapSizeTables and
-// written by the caller's thread in the same order. A bounded number are in
-// flight, so memory does not grow with the strikes; after a failure no later
-// strike is started.
-class StrikeQueue {
-public:
-    StrikeQueue(const Inputs& in, std::vector<std::int32_t> strikes, unsigned workers)
-        : in_(in), strikes_(std::move(strikes)), limit_(workers + 1)
-    {
-        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-    }
-    StrikeQueue(const StrikeQueue&) = delete;
-    StrikeQueue& operator=(const StrikeQueue&) = delete;
+// A strike being composed, or composed and not yet written.
+struct Slot {
+    ComposedStrike strike;
+    StrikeProgress progress;
+};
 
-    ~StrikeQueue()
+// Usable strikes, composed by workers in the order of their
+// bitmapSizeTables and written by the caller's thread in the same order,
+// each as fast as its cells are made. A bounded number are in flight, so
+// memory does not grow with the strikes; after a failure no later strike is
+// started.
+struct StrikeQueue {
+    const Inputs& in;
+    std::vector<std::int32_t> strikes;
+    std::size_t limit;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Slot> slots;  // started and not yet written, in order; only the front is ever removed
+    std::vector<ComposedStrike> spare;  // cell buffers of written strikes
+    std::size_t started = 0;
+    bool failed = false;
+    bool stopping = false;
+};
+
+void work(StrikeQueue& queue)
+{
+    Strike strike{};
+    std::unique_lock lock(queue.mutex);
+    for (;;) {
+        queue.changed.wait(lock, [&] {
+            return queue.stopping || queue.failed || queue.started == queue.strikes.size() ||
+                   queue.slots.size() < queue.limit;
+        });
+        if (queue.stopping || queue.failed || queue.started == queue.strikes.size()) return;
+        const std::int32_t k = queue.strikes[queue.started++];
+        Slot& slot = queue.slots.emplace_back();
+        if (!queue.spare.empty()) {
+            slot.strike = std::move(queue.spare.back());
+            queue.spare.pop_back();
+        }
+        queue.changed.notify_all();  // the writer may wait for this slot
+        lock.unlock();
+        const Inputs& in = queue.in;
+        compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, k, strike, slot.strike, &slot.progress);
+        lock.lock();
+        if (slot.strike.failure) queue.failed = true;
+    }
+}
+
+// The next strike in order, once a worker has started it.
+Slot& next_slot(StrikeQueue& queue)
+{
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return !queue.slots.empty(); });
+    return queue.slots.front();
+}
+
+void release_slot(StrikeQueue& queue)
+{
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.spare.push_back(std::move(queue.slots.front().strike));
+        queue.slots.pop_front();
+    }
+    queue.changed.notify_all();
+}
+
+// Joins the workers however the writing ends, a failure included.
+struct Workers {
+    StrikeQueue& queue;
+    std::vector<std::thread> threads;
+
+    Workers(StrikeQueue& q, unsigned count) : queue(q)
+    {
+        for (unsigned i = 0; i < count; ++i) threads.emplace_back(work, std::ref(queue));
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers()
     {
         {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
+            std::lock_guard lock(queue.mutex);
+            queue.stopping = true;
         }
-        changed_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        queue.changed.notify_all();
+        for (std::thread& t : threads) t.join();
     }
-
-    // The next strike in order, once composed; handed back with release.
-    const ComposedStrike& next()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !slots_.empty() && slots_.front().done; });
-        return slots_.front().strike;
-    }
-
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            spare_.push_back(std::move(slots_.front().strike));
-            slots_.pop_front();
-        }
-        changed_.notify_all();
-    }
-
-private:
-    struct Slot {
-        ComposedStrike strike;
-        bool done = false;
-    };
-
-    void work()
-    {
-        Strike strike{};
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] {
-                return stopping_ || failed_ || started_ == strikes_.size() || slots_.size() < limit_;
-            });
-            if (stopping_ || failed_ || started_ == strikes_.size()) return;
-            const std::int32_t k = strikes_[started_++];
-            // Slots are never erased while a worker holds one: the writer
-            // pops only the front, and only once it is done.
-            slots_.emplace_back();
-            Slot& slot = slots_.back();
-            if (!spare_.empty()) {
-                slot.strike = std::move(spare_.back());
-                spare_.pop_back();
-            }
-            lock.unlock();
-            compose_strike(in_.font, in_.location_table, in_.bitmap_data, in_.codes, k, strike, slot.strike);
-            lock.lock();
-            slot.done = true;
-            if (slot.strike.failure) failed_ = true;
-            changed_.notify_all();
-        }
-    }
-
-    const Inputs& in_;
-    const std::vector<std::int32_t> strikes_;
-    const std::size_t limit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Slot> slots_;  // started, not yet written, in order
-    std::vector<ComposedStrike> spare_;
-    std::size_t started_ = 0;
-    bool failed_ = false;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -168,14 +170,18 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
         std::vector<std::int32_t> usable;
         for (std::size_t k = 0; k < list.headers.size(); ++k)
             if (list.headers[k].cell_height <= cell_rows) usable.push_back(static_cast<std::int32_t>(k));
-        StrikeQueue queue(in, std::move(usable), workers);
+        // A worker that finishes a strike starts the next while the writer
+        // is still taking the earlier ones.
+        StrikeQueue queue{in, std::move(usable), workers + 1, {}, {}, {}, {}};
+        const Workers running(queue, workers);
         for (const StrikeHeader& header : list.headers) {
             if (header.cell_height > cell_rows) {
                 say_passed_over(header);
                 continue;
             }
-            write_composed_strike(queue.next(), prefix);
-            queue.release();
+            Slot& slot = next_slot(queue);
+            write_composed_strike(slot.strike, prefix, &slot.progress);
+            release_slot(queue);
         }
     } else {
         Strike strike{};
@@ -185,8 +191,9 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
                 say_passed_over(list.headers[k]);
                 continue;
             }
-            compose_strike(font, location_table, bitmap_data, codes, static_cast<std::int32_t>(k), strike, composed);
-            write_composed_strike(composed, prefix);
+            compose_strike(font, location_table, bitmap_data, codes, static_cast<std::int32_t>(k), strike, composed,
+                           nullptr);
+            write_composed_strike(composed, prefix, nullptr);
         }
     }
     if (list.failure) fail("%s", list.failure->c_str());
