@@ -25,6 +25,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Runs args[0], looked up on PATH, with the rest as its arguments in cwd,
+// standard input from /dev/null; status 127 when it cannot be started.
+ToolRun run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
 // Runs the built tool with args in cwd. TTF2KELMU_EXE overrides the binary
 // and TTF2KELMU_RUNNER names a program to run it with (wine for the Windows
 // build, whose CRLF line ends are then read as LF).
