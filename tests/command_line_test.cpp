@@ -98,9 +98,9 @@ std::vector<CommandLineCase> command_line_cases()
     cases.push_back({"CffOutlines", {"f.ttf"},
                      build_sfnt(0x4F54544F, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
                      Input::font_file, "", not_truetype, 1, only_font});
-    cases.push_back({"Collection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
-                     "  Microsoft TrueTypeCollection\n", "  Error: TTC file is not supported yet.\n", 1,
-                     only_font});
+    // 'ttcf' with numFonts 0: nothing to convert.
+    cases.push_back({"EmptyCollection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
+                     "  Microsoft TrueTypeCollection\n", "", 0, only_font});
 
     // Apple's kind with Apple's tags.
     cases.push_back({"AppleKind", {"f.ttf"},
@@ -177,5 +177,30 @@ TEST_P(CommandLineEndToEnd, Run)
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineEndToEnd, ::testing::ValuesIn(command_line_cases()),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// Written to one pipe, standard output is buffered and standard error is
+// not: the error must still come after every line printed before it.
+TEST(MergedStreamsEndToEnd, ErrorComesAfterTheLinesBeforeIt)
+{
+    Bytes ebdt = new_ebdt();
+    Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
+    const IndexSubtable good = make_subtable(1, 2, {{5, a}}, ebdt);
+    const IndexSubtable refused = make_subtable(9, 2, {{6, a}}, ebdt);
+    // A strike passed over, one converted, then one that fails in its J file.
+    const Bytes font = bitmap_font({{16, 12, -4, {good}}, {16, 12, -3, {good}}, {9, 10, -2, {good, refused}}}, ebdt,
+                                   unicode_cmap({{0x3042, 5}, {0x3044, 6}}));
+    ScratchDir dir;
+    write_file_bytes(dir.path() / "f.ttf", font);
+    const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path(), Streams::merged);
+    EXPECT_EQ(run.out, microsoft_kind + "  Strike 16x16: cell height 16 is above 15, passed over\n" + wrote_16x15 +
+                           "Writing sbit09x12A.bin\nWriting sbit09x12J.bin\n"
+                           "  Error: indexFormat 9 is not supported.\n");
+    EXPECT_EQ(run.status, 1);
+
+    // A font refused after its kind line.
+    write_file_bytes(dir.path() / "g.ttf", build_sfnt(0x00010000, {{"cmap", unicode_cmap({{'!', 1}})}}));
+    const ToolRun refused_run = run_ttf2kelmu({"g.ttf"}, dir.path(), Streams::merged);
+    EXPECT_EQ(refused_run.out, microsoft_kind + no_bitmap);
+}
 
 }  // namespace

@@ -160,17 +160,40 @@ Bytes utf16be(const std::string& text)
     return b;
 }
 
+namespace {
+
+unsigned pixel_value(char c, int depth)
+{
+    const unsigned all = (1u << depth) - 1;
+    if (c == '#') return all;
+    if (c == '.') return 0;
+    if (c == '+') return 1u << (depth - 1);        // half intensity
+    if (c == '-') return (1u << (depth - 1)) - 1;  // just below half
+    const unsigned v = c >= '0' && c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10);
+    if (v > all) throw std::invalid_argument("pixel value too large for the depth");
+    return v;
+}
+
+// Appends a row's pixels, depth bits each, most significant first, to a
+// stream of used bits.
+void put_pixels(Bytes& b, std::size_t& used, const std::string& row, int depth)
+{
+    for (char c : row) {
+        const unsigned v = pixel_value(c, depth);
+        for (int k = depth - 1; k >= 0; --k, ++used) {
+            if (used % 8 == 0) b.push_back(0);
+            if (v >> k & 1) b.back() |= static_cast<std::uint8_t>(0x80 >> (used % 8));
+        }
+    }
+}
+
+}  // namespace
+
 Bytes bit_aligned_bitmap(const Glyph& g)
 {
     Bytes b;
-    int used = 0;
-    for (const auto& row : g.rows) {
-        for (char c : row) {
-            if (used % 8 == 0) b.push_back(0);
-            if (c == '#') b.back() |= static_cast<std::uint8_t>(0x80 >> (used % 8));
-            ++used;
-        }
-    }
+    std::size_t used = 0;
+    for (const auto& row : g.rows) put_pixels(b, used, row, g.depth);
     return b;
 }
 
@@ -178,10 +201,8 @@ Bytes byte_aligned_bitmap(const Glyph& g)
 {
     Bytes b;
     for (const auto& row : g.rows) {
-        Bytes line((row.size() + 7) / 8, 0);
-        for (std::size_t x = 0; x < row.size(); ++x)
-            if (row[x] == '#') line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        put_bytes(b, line);
+        std::size_t used = 0;
+        put_pixels(b, used, row, g.depth);
     }
     return b;
 }
@@ -215,6 +236,17 @@ Bytes glyph_image(int imageFormat, const Glyph& g)
     case 5: put_bytes(b, bit_aligned_bitmap(g)); break;
     case 6: put_bytes(b, big_metrics(g)); put_bytes(b, byte_aligned_bitmap(g)); break;
     case 7: put_bytes(b, big_metrics(g)); put_bytes(b, bit_aligned_bitmap(g)); break;
+    case 8:
+    case 9:
+        put_bytes(b, imageFormat == 8 ? small_metrics(g) : big_metrics(g));
+        if (imageFormat == 8) put_u8(b, 0);     // pad
+        put_u16(b, g.components.size());        // numComponents
+        for (const Component& c : g.components) {
+            put_u16(b, c.glyphCode);            // glyphCode
+            put_i8(b, c.xOffset);               // xOffset
+            put_i8(b, c.yOffset);               // yOffset
+        }
+        break;
     default: put_bytes(b, small_metrics(g)); put_bytes(b, bit_aligned_bitmap(g)); break;
     }
     return b;
@@ -336,7 +368,7 @@ Bytes build_eblc(const std::vector<StrikeSpec>& strikes)
         put_u16(t, 0xFFFF);                    // endGlyphIndex
         put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemX
         put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemY
-        put_u8(t, 1);                          // bitDepth
+        put_u8(t, s.bitDepth);                 // bitDepth
         put_i8(t, 1);                          // flags
         tail += a.size();
         arrays.push_back(std::move(a));
@@ -345,12 +377,53 @@ Bytes build_eblc(const std::vector<StrikeSpec>& strikes)
     return t;
 }
 
-Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
-                  const std::optional<Bytes>& name)
+std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+                                      const std::optional<Bytes>& name)
 {
     std::vector<Table> tables{{"cmap", cmap}};
     if (name) tables.push_back({"name", *name});
     tables.push_back({"EBLC", build_eblc(strikes)});
     tables.push_back({"EBDT", ebdt});
-    return build_sfnt(0x00010000, tables);
+    return tables;
+}
+
+Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+                  const std::optional<Bytes>& name)
+{
+    return build_sfnt(0x00010000, bitmap_font_tables(strikes, ebdt, cmap, name));
+}
+
+Bytes build_collection(const std::vector<Member>& members)
+{
+    Bytes font;
+    put_tag(font, "ttcf");          // ttcTag
+    put_u32(font, 0x00010000);      // version
+    put_u32(font, members.size());  // numFonts
+    std::uint32_t directory = 12 + 4 * static_cast<std::uint32_t>(members.size());
+    for (const Member& m : members) {
+        put_u32(font, directory);   // offsetTable[i]
+        directory += 12 + 16 * static_cast<std::uint32_t>(m.tables.size());
+    }
+    std::uint32_t offset = directory;
+    for (const Member& m : members) {
+        put_u32(font, m.version);         // sfntVersion
+        put_u16(font, m.tables.size());   // numTables
+        put_u16(font, 0);                 // searchRange
+        put_u16(font, 0);                 // entrySelector
+        put_u16(font, 0);                 // rangeShift
+        for (const Table& t : m.tables) {
+            if (t.tag.size() != 4) throw std::invalid_argument("table tag must have four bytes");
+            put_tag(font, t.tag.c_str());   // tableTag
+            put_u32(font, 0);               // checksum
+            put_u32(font, offset);          // offset
+            put_u32(font, t.data.size());   // length
+            offset += static_cast<std::uint32_t>((t.data.size() + 3) / 4 * 4);
+        }
+    }
+    for (const Member& m : members)
+        for (const Table& t : m.tables) {
+            put_bytes(font, t.data);
+            pad_to_4(font);
+        }
+    return font;
 }

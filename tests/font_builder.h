@@ -69,7 +69,17 @@ Bytes ascii(const std::string& text);
 Bytes utf16be(const std::string& text);
 
 // --- bitmaps ---
+// One component of a composite image (formats 8 and 9).
+struct Component {
+    std::uint16_t glyphCode;
+    int xOffset;
+    int yOffset;
+};
+
 // A glyph drawn as rows of '#' (set) and '.' (clear); width is the row length.
+// With depth above 1, a row character is a pixel's value as a hex digit, or
+// '#' (all ones), '.' (zero), '+' (half intensity) or '-' (one below half). Composite formats write components after the
+// metrics and no bitmap.
 struct Glyph {
     std::vector<std::string> rows;
     int bearingX = 0;
@@ -78,12 +88,14 @@ struct Glyph {
     int width() const { return rows.empty() ? width_if_empty : int(rows[0].size()); }
     int height() const { return int(rows.size()); }
     int width_if_empty = 0;
+    int depth = 1;
+    std::vector<Component> components = {};
 };
 Bytes bit_aligned_bitmap(const Glyph& g);
 Bytes byte_aligned_bitmap(const Glyph& g);
 Bytes small_metrics(const Glyph& g);
 Bytes big_metrics(const Glyph& g);
-// The image as it stands in 'EBDT' for image formats 1, 2, 5, 6 and 7.
+// The image as it stands in 'EBDT' for image formats 1, 2, 5, 6, 7, 8 and 9.
 Bytes glyph_image(int imageFormat, const Glyph& g);
 
 struct IndexSubtable {
@@ -113,6 +125,7 @@ struct StrikeSpec {
     std::int8_t maxBeforeBL;
     std::int8_t minAfterBL;
     std::vector<IndexSubtable> subtables;
+    std::uint8_t bitDepth = 1;
 };
 
 Bytes new_ebdt();  // the 4-byte version header
@@ -121,6 +134,17 @@ Bytes new_ebdt();  // the 4-byte version header
 // follow the vectors; patch them to lie.
 Bytes build_eblc(const std::vector<StrikeSpec>& strikes);
 constexpr std::size_t bitmap_size_table_pos(std::size_t k) { return 8 + 48 * k; }
+
+// A collection of the members' tables: the 'ttcf' header and offsetTable,
+// each member's directory, then every table, offsets from the file's start.
+struct Member {
+    std::uint32_t version;
+    std::vector<Table> tables;
+};
+Bytes build_collection(const std::vector<Member>& members);
+// The tables of bitmap_font, for a member.
+std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+                                      const std::optional<Bytes>& name = std::nullopt);
 
 // A complete font: cmap, optional name, EBLC and EBDT, in that order.
 Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,

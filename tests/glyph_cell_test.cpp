@@ -12,37 +12,11 @@
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
+#include "support/code_cell.h"
 #include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
-
-// Everything write_code_cell writes for glyph g of strike 0 of a font laid
-// out by bitmap_font without a name (cmap, EBLC, EBDT), or with EBLC and EBDT
-// at the directory entries given.
-Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
-{
-    const FontImage font = font_image(bytes);
-    const std::uint64_t eblc = table_offset(bytes, eblc_entry);
-    const std::uint64_t ebdt = table_offset(bytes, ebdt_entry);
-    Strike strike{};
-    EXPECT_TRUE(load_strike(font, eblc, 0, strike));
-    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-    write_code_cell(file.get(), font, strike, ebdt, g);
-    std::fflush(file.get());
-    std::rewind(file.get());
-    Bytes out;
-    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-    return out;
-}
-
-Picture cell_of(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
-{
-    const Bytes cell = written_cell(bytes, g, eblc_entry, ebdt_entry);
-    EXPECT_EQ(cell.size(), 32u);
-    if (cell.size() != 32) return {};
-    return picture_of(cell.data());
-}
 
 // A 10 x 3 glyph whose rows cross a byte boundary, so that bit-aligned and
 // byte-aligned bitmaps differ.
@@ -488,7 +462,7 @@ const RefusedCase refused_cases[] = {
     {"image_format_0", 1, 0, "imageFormat 0 is not supported.", 33},
     {"image_format_3", 1, 3, "imageFormat 3 is not supported.", 33},
     {"image_format_4", 3, 4, "imageFormat 4 is not supported.", 33},
-    {"image_format_8", 4, 8, "imageFormat 8 is not supported.", 33},
+    {"image_format_10", 4, 10, "imageFormat 10 is not supported.", 33},
     {"image_format_5_index_1", 1, 5, "imageFormat 5 is not supported with indexFormat 1.", 33},
     {"image_format_5_index_3", 3, 5, "imageFormat 5 is not supported with indexFormat 3.", 33},
     {"image_format_5_index_4", 4, 5, "imageFormat 5 is not supported with indexFormat 4.", 33},

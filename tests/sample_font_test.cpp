@@ -123,8 +123,10 @@ TEST(SampleFontEndToEnd, WritesTheFilesOfTheStrikesThatFit)
               "Writing KelmuSample12x12J.bin\n"
               "Writing KelmuSample12x13A.bin\n"
               "Writing KelmuSample12x13J.bin\n"
+              "  Strike 14x16: cell height 16 is above 15, passed over\n"
               "Writing KelmuSample16x15A.bin\n"
-              "Writing KelmuSample16x15J.bin\n");
+              "Writing KelmuSample16x15J.bin\n"
+              "  Strike 24x24: cell height 24 is above 15, passed over\n");
     EXPECT_EQ(sample.run.status, 0);
 
     std::vector<std::string> names = {"sample.ttf"};

@@ -366,8 +366,10 @@ const std::string writing_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bi
 
 const StrikeRow strike_rows[] = {
     {"h15_kept", [] { return one_strike(16, 12, -3); }, writing_16x15, "", 0, files_16x15},
-    {"h16_skipped", [] { return one_strike(16, 12, -4); }, "", "", 0, {}},
-    {"below_baseline_h253_skipped", [] { return one_strike(16, -2, 1); }, "", "", 0, {}},
+    {"h16_skipped", [] { return one_strike(16, 12, -4); },
+     "  Strike 16x16: cell height 16 is above 15, passed over\n", "", 0, {}},
+    {"below_baseline_h253_skipped", [] { return one_strike(16, -2, 1); },
+     "  Strike 16x253: cell height 253 is above 15, passed over\n", "", 0, {}},
     {"wrapped_h11", [] { return one_strike(16, -120, 125); },
      "Writing sbit16x11A.bin\nWriting sbit16x11J.bin\n", "", 0,
      {{"sbit16x11A.bin", 5088}, {"sbit16x11J.bin", 282752}}},
@@ -389,7 +391,8 @@ const StrikeRow strike_rows[] = {
          const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
          return bitmap_font({{8, 7, -2, {s}}, {16, 12, -4, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
      },
-     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n" + writing_16x15, "", 0,
+     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n"
+     "  Strike 16x16: cell height 16 is above 15, passed over\n" + writing_16x15, "", 0,
      {{"sbit08x 9A.bin", 5088}, {"sbit08x 9J.bin", 282752}, files_16x15[0], files_16x15[1]}},
     {"same_names_twice", [] {
          Bytes ebdt = new_ebdt();
@@ -519,7 +522,7 @@ std::optional<std::uint64_t> scan_for_image(const FontImage& font, std::uint64_t
 
 // The cell the described scans give for g, through the cell encoder, or the
 // failure they end in.
-std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, const Strike& strike, GlyphId g)
+std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, Strike& strike, GlyphId g)
 {
     std::string result = failure_of([&] {
         const int i = scan_for_subtable(strike, g);

@@ -8,6 +8,9 @@
 // output file being written keeps every cell made before the failure.
 void fail(const char* format, ...)
 {
+    // Standard output first: with both streams on one pipe the error must
+    // follow the lines that came before it.
+    std::fflush(stdout);
     std::fputs("  Error: ", stderr);
     va_list args;
     va_start(args, format);

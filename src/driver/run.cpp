@@ -8,13 +8,13 @@
 #include "../strike/cell_file.h"
 #include "font_image_file.h"
 
-void convert_font(const FontImage& font)
+namespace {
+
+// One font's name, cmap and strikes, its directory already read.
+void convert_tables(const FontImage& font, const TableList& tables)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
-
-    check_font_kind(font);
-    const TableList tables = build_table_list(font);
 
     if (const auto name = find_table(tables, "name", nullptr, TableMatch::first))
         read_name_prefix(font, *name, prefix);
@@ -28,6 +28,41 @@ void convert_font(const FontImage& font)
 
     const SegmentTable segments = open_unicode_cmap(font, *cmap);
     convert_strikes(font, *bitmap_location, *bitmap_data, segments, prefix);
+}
+
+// A member is converted as the font whose sfnt header stands at its offset;
+// one without embedded bitmaps, or not TrueType at all, is only noted.
+void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset)
+{
+    const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
+    if (!kind) {
+        std::printf("  Member %u: not a TrueType font, passed over\n", static_cast<unsigned>(member));
+        return;
+    }
+    std::fputs(kind, stdout);
+    const TableList tables = build_table_list(font, offset);
+    const char* missing = nullptr;
+    if (!find_table(tables, "EBDT", "bdat", TableMatch::last))
+        missing = "bitmap data";
+    else if (!find_table(tables, "EBLC", "bloc", TableMatch::last))
+        missing = "bitmap location";
+    if (missing) {
+        std::printf("  Member %u: no %s table, passed over\n", static_cast<unsigned>(member), missing);
+        return;
+    }
+    convert_tables(font, tables);
+}
+
+}  // namespace
+
+void convert_font(const FontImage& font)
+{
+    if (check_font_kind(font) == FontKind::single) {
+        convert_tables(font, build_table_list(font));
+        return;
+    }
+    const std::vector<std::uint32_t> offsets = read_collection_offsets(font);
+    for (std::size_t member = 0; member < offsets.size(); ++member) convert_member(font, member, offsets[member]);
 }
 
 int run_tool(int argc, char** argv)

@@ -4,28 +4,51 @@
 #include <cstring>
 #include <new>
 
-void check_font_kind(const FontImage& font)
+const char* sfnt_kind_line(std::uint32_t version)
 {
-    if (bytes_after(font, 0) < 4) fail("This file is not a TrueTypeFont.");
-    switch (read_u32(font, 0, "sfnt version")) {
+    switch (version) {
     case 0x00010000:
-        std::fputs("  Microsoft TrueType/OpenType\n", stdout);
-        return;
-    case 0x74746366:  // 'ttcf'
-        std::fputs("  Microsoft TrueTypeCollection\n", stdout);
-        fail("TTC file is not supported yet.");
+        return "  Microsoft TrueType/OpenType\n";
     case 0x74727565:  // 'true'
-        std::fputs("  Apple TrueType\n", stdout);
-        return;
+        return "  Apple TrueType\n";
     default:
-        fail("This file is not a TrueTypeFont.");
+        return nullptr;
     }
 }
 
-TableList build_table_list(const FontImage& font)
+FontKind check_font_kind(const FontImage& font)
+{
+    if (bytes_after(font, 0) < 4) fail("This file is not a TrueTypeFont.");
+    const std::uint32_t version = read_u32(font, 0, "sfnt version");
+    if (version == 0x74746366) {  // 'ttcf'
+        std::fputs("  Microsoft TrueTypeCollection\n", stdout);
+        return FontKind::collection;
+    }
+    const char* line = sfnt_kind_line(version);
+    if (!line) fail("This file is not a TrueTypeFont.");
+    std::fputs(line, stdout);
+    return FontKind::single;
+}
+
+std::vector<std::uint32_t> read_collection_offsets(const FontImage& font)
+{
+    const std::uint32_t numFonts = read_u32(font, 8, "numFonts");
+    // The whole table is proved before anything is allocated or converted.
+    require_bytes(font, 12, 4 * std::uint64_t(numFonts), "offsetTable");
+    std::vector<std::uint32_t> offsets;
+    try {
+        offsets.reserve(numFonts);
+    } catch (const std::bad_alloc&) {
+        fail("malloc");
+    }
+    for (std::uint64_t i = 0; i < numFonts; ++i) offsets.push_back(read_u32(font, 12 + 4 * i, "offsetTable"));
+    return offsets;
+}
+
+TableList build_table_list(const FontImage& font, std::uint64_t sfnt_pos)
 {
     constexpr std::uint64_t record_size = 16;
-    const std::uint16_t numTables = read_u16(font, 4, "numTables");
+    const std::uint16_t numTables = read_u16(font, sfnt_pos + 4, "numTables");
 
     TableList tables;
     try {
@@ -34,7 +57,7 @@ TableList build_table_list(const FontImage& font)
         fail("malloc");
     }
     for (std::uint64_t i = 0; i < numTables; ++i) {
-        const std::uint64_t record = 12 + record_size * i;
+        const std::uint64_t record = sfnt_pos + 12 + record_size * i;
         TableEntry entry{};
         for (int b = 0; b < 4; ++b)
             entry.tag[b] = static_cast<char>(read_u8(font, record + b, "table directory"));

@@ -18,10 +18,21 @@ using TableList = std::vector<TableEntry>;
 
 enum class TableMatch { first, last };
 
-// Prints the kind line, or ends the run for collections and other files.
-void check_font_kind(const FontImage& font);
+enum class FontKind { single, collection };
 
-TableList build_table_list(const FontImage& font);
+// Prints the file's kind line, or ends the run for a file that is neither a
+// TrueType font nor a collection.
+FontKind check_font_kind(const FontImage& font);
+
+// The kind line of an sfnt version, or null for a font that is not TrueType.
+const char* sfnt_kind_line(std::uint32_t version);
+
+// A collection's offsetTable: where each member's sfnt header stands.
+std::vector<std::uint32_t> read_collection_offsets(const FontImage& font);
+
+// The directory of the sfnt header at sfnt_pos (a collection's member, or 0).
+// Table offsets count from the start of the file either way.
+TableList build_table_list(const FontImage& font, std::uint64_t sfnt_pos = 0);
 
 // The offset of the first or last entry tagged tag or alternate (which may be
 // null); an entry at offset 0 is found like any other.

@@ -35,7 +35,15 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
     Strike strike{};
     CodeGlyphCache cache;
     for (std::int32_t k = 0; k < numSizes; ++k) {
-        if (!load_strike(font, location_table, k, strike)) continue;
+        const StrikeHeader header = read_strike_header(font, location_table, k);
+        if (header.cell_height > cell_rows) {
+            // Said, so that a font whose strikes are all too tall does not
+            // end in silence.
+            std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", header.widthMax,
+                        header.cell_height, header.cell_height, cell_rows);
+            continue;
+        }
+        load_strike(font, location_table, k, strike);
         write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix, cache);
         write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix, cache);
     }

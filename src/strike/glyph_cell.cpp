@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 void write_cell_header(Cell& cell, std::uint8_t advance)
 {
@@ -34,11 +35,29 @@ inline std::uint64_t load_window(const std::uint8_t* p)
 
 }  // namespace
 
-void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
-                    const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned)
+namespace {
+
+// Pixels of more than one bit: a pixel is set from half intensity up, which
+// is its value's top bit, the first of its depth bits in the stream.
+void draw_deep_bits(Cell& cell, std::span<const std::uint8_t> bits, std::uint32_t stride, int depth,
+                    int r_begin, int r_end, int x0, int x1, int top, int left)
 {
-    const std::uint64_t w = glyph.width;
-    const std::uint64_t h = glyph.height;
+    for (int r = r_begin; r < r_end; ++r) {
+        std::uint32_t row = 0;
+        std::uint32_t bit = stride * static_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(x0 * depth);
+        for (int x = x0; x < x1; ++x, bit += static_cast<std::uint32_t>(depth))
+            if (bits[bit >> 3] >> (7 - (bit & 7)) & 1) row |= std::uint32_t(0x8000) >> (left + x);
+        put_row(cell.bytes + 2 + 2 * (top + r), row);
+    }
+}
+
+}  // namespace
+
+void draw_bits(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos, int width, int height,
+               int top, int left, int depth, bool byte_aligned)
+{
+    const std::uint64_t w = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(depth);
+    const std::uint64_t h = static_cast<std::uint64_t>(height);
     const std::uint64_t row_bits = byte_aligned ? (w + 7) / 8 * 8 : w;
     // Every row is consumed whether or not it lands in the cell, so the
     // bitmap must hold all of them. An empty glyph reads nothing, wherever
@@ -47,19 +66,23 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     if (bitmap_bytes == 0) return;
     const auto bitmap = read_span(font, bitmap_pos, bitmap_bytes, "glyph bitmap");
 
-    const int top = strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
-    // Only the columns that land in the cell are fetched: at most 16 bits of
-    // a row, which lie in at most three bytes.
-    const int x0 = std::max(0, -glyph.bearingX);
-    const int x1 = std::min<int>(glyph.width, cell_columns - glyph.bearingX);
+    // Only the columns that land in the cell are fetched: at most 16 pixels
+    // of a row.
+    const int x0 = std::max(0, -left);
+    const int x1 = std::min(width, cell_columns - left);
     const int n = x1 - x0;
     const int r_begin = std::max(0, -top);
-    const int r_end = std::min<int>(glyph.height, cell_rows - top);
+    const int r_end = std::min(height, cell_rows - top);
     if (n <= 0 || r_begin >= r_end) return;
 
-    // A glyph's bitmap is at most 255 rows of 2040 bits: 32-bit arithmetic suffices.
+    // A glyph's bitmap is at most 255 rows of 255 pixels of 8 bits: 32-bit
+    // arithmetic suffices.
     const auto stride = static_cast<std::uint32_t>(row_bits);
-    const int place = cell_columns - (glyph.bearingX + x0) - n;
+    if (depth != 1) {
+        draw_deep_bits(cell, bitmap, stride, depth, r_begin, r_end, x0, x1, top, left);
+        return;
+    }
+    const int place = cell_columns - (left + x0) - n;
     // The field's n bits are the top of a 32-bit window shifted left by the
     // bit's place in its byte; one shift and a mask put them in the cell.
     const int down = 32 - n - place;
@@ -102,37 +125,142 @@ void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
     }
 }
 
-void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
-                      const Strike& strike)
+int glyph_top(const GlyphMetrics& glyph, const Strike& strike)
+{
+    return strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
+}
+
+void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
+                    const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned)
+{
+    draw_bits(cell, font, bitmap_pos, glyph.width, glyph.height, glyph_top(glyph, strike), glyph.bearingX,
+              strike.bit_depth, byte_aligned);
+}
+
+namespace {
+
+// The metrics and bitmap of an image of one of the simple formats; composite
+// formats give false, every other ends the run.
+bool read_simple_image(const FontImage& font, const GlyphImage& image, GlyphMetrics& metrics,
+                       std::uint64_t& bitmap_pos, bool& byte_aligned)
 {
     const std::uint64_t image_pos = image.bitmap_data + image.image_offset;
     // Formats 1, 2, 6 and 7 open with small (5 bytes) or big (8 bytes)
     // metrics; format 5 takes them from its index subtable.
-    GlyphMetrics own;
-    const GlyphMetrics* glyph = &own;
-    std::uint64_t bitmap_pos = image_pos;
+    bitmap_pos = image_pos;
+    byte_aligned = image.imageFormat == 1 || image.imageFormat == 6;
     switch (image.imageFormat) {
     case 1:
     case 2:
     case 6:
     case 7: {
         const bool big = image.imageFormat >= 6;
-        own = read_glyph_metrics(font, image_pos, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
+        metrics = read_glyph_metrics(font, image_pos, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
         bitmap_pos += big ? 8 : 5;
-        break;
+        return true;
     }
     case 5:
         // Only index formats 2 and 5 carry the metrics this format leaves out.
         if (!image.has_metrics)
             fail("imageFormat 5 is not supported with indexFormat %d.", image.indexFormat);
-        glyph = &image.metrics;
-        break;
+        metrics = image.metrics;
+        return true;
+    case 8:
+    case 9:
+        return false;
     default:
         fail("imageFormat %d is not supported.", image.imageFormat);
     }
+}
+
+constexpr int max_composite_depth = 16;
+constexpr int max_components_per_cell = 4096;
+
+// The composites being drawn, outermost first, and the components drawn so
+// far for the cell.
+struct CompositeWalk {
+    GlyphId chain[max_composite_depth];
+    int depth = 0;
+    int drawn = 0;
+};
+
+void draw_composite(Cell& cell, const FontImage& font, Strike& strike, const GlyphImage& image,
+                    std::uint64_t count_pos, int top, int left, CompositeWalk& walk);
+
+// Format 8: small metrics, a pad byte, then numComponents; format 9: big
+// metrics, then numComponents. The components follow the count.
+std::uint64_t components_of(const FontImage& font, const GlyphImage& image, GlyphMetrics* metrics)
+{
+    const std::uint64_t image_pos = image.bitmap_data + image.image_offset;
+    const bool big = image.imageFormat == 9;
+    if (metrics) *metrics = read_glyph_metrics(font, image_pos, big ? "bigGlyphMetrics" : "smallGlyphMetrics");
+    return image_pos + (big ? 8 : 6);
+}
+
+void draw_component(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
+                    GlyphId g, int top, int left, CompositeWalk& walk)
+{
+    const int subtable = find_subtable(strike, g);
+    if (subtable < 0) return;
+    const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
+    if (!image) return;
+    GlyphMetrics metrics;
+    std::uint64_t bitmap_pos;
+    bool byte_aligned;
+    if (read_simple_image(font, *image, metrics, bitmap_pos, byte_aligned)) {
+        // Drawn apart and OR-ed in: the row writer stores whole rows.
+        Cell part{};
+        draw_bits(part, font, bitmap_pos, metrics.width, metrics.height, top, left, strike.bit_depth,
+                  byte_aligned);
+        for (int i = 2; i < cell_size; ++i) cell.bytes[i] |= part.bytes[i];
+        return;
+    }
+    // A composite component's own box is not used: its components are
+    // placed from the component's position.
+    draw_composite(cell, font, strike, *image, components_of(font, *image, nullptr), top, left, walk);
+}
+
+void draw_composite(Cell& cell, const FontImage& font, Strike& strike, const GlyphImage& image,
+                    std::uint64_t count_pos, int top, int left, CompositeWalk& walk)
+{
+    for (int i = 0; i < walk.depth; ++i)
+        if (walk.chain[i] == image.glyph) fail("Composite glyph %d contains itself.", image.glyph);
+    if (walk.depth == max_composite_depth)
+        fail("Composite glyph %d nests deeper than %d levels.", walk.chain[0], max_composite_depth);
+    walk.chain[walk.depth++] = image.glyph;
+    const std::uint16_t numComponents = read_u16(font, count_pos, "numComponents");
+    for (std::uint64_t k = 0; k < numComponents; ++k) {
+        if (++walk.drawn > max_components_per_cell)
+            fail("Composite glyph %d draws more than %d components.", walk.chain[0], max_components_per_cell);
+        const std::uint64_t component = count_pos + 2 + 4 * k;
+        const auto glyph = static_cast<GlyphId>(read_u16(font, component, "glyphCode"));
+        const int xOffset = read_i8(font, component + 2, "xOffset");
+        const int yOffset = read_i8(font, component + 3, "yOffset");
+        draw_component(cell, font, strike, image.bitmap_data, glyph, top + yOffset, left + xOffset, walk);
+    }
+    --walk.depth;
+}
+
+}  // namespace
+
+void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image, Strike& strike)
+{
     Cell cell{};
-    write_cell_header(cell, glyph->advance);
-    write_bit_rows(cell, font, bitmap_pos, *glyph, strike, image.imageFormat == 1 || image.imageFormat == 6);
+    GlyphMetrics metrics;
+    std::uint64_t bitmap_pos;
+    bool byte_aligned;
+    if (read_simple_image(font, image, metrics, bitmap_pos, byte_aligned)) {
+        write_cell_header(cell, metrics.advance);
+        write_bit_rows(cell, font, bitmap_pos, metrics, strike, byte_aligned);
+    } else {
+        // The composite's metrics place its box, as a glyph's do, and give
+        // the advance; its components are drawn from the box's top left.
+        const std::uint64_t count_pos = components_of(font, image, &metrics);
+        write_cell_header(cell, metrics.advance);
+        CompositeWalk walk;
+        draw_composite(cell, font, strike, image, count_pos, glyph_top(metrics, strike), metrics.bearingX,
+                       walk);
+    }
     put_cell(file, cell);
 }
 

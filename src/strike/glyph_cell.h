@@ -17,17 +17,28 @@ struct Cell {
 
 void write_cell_header(Cell& cell, std::uint8_t advance);
 
+// Draws a bitmap of width x height pixels of depth bits, its top-left pixel
+// on cell row top and column left, pixels outside the cell dropped. The rows
+// it reaches must be zero on entry; it stores them whole.
+void draw_bits(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos, int width, int height,
+               int top, int left, int depth, bool byte_aligned);
+
+// The cell row of a glyph's top row: H - height - (bottom - minAfterBL).
+int glyph_top(const GlyphMetrics& glyph, const Strike& strike);
+
 // Places the glyph's rows in the cell: glyph row r on cell row
 // H - height - (bottom - minAfterBL) + r, column x on bearingX + x; pixels
 // outside the cell are dropped. Rows are w bits each, or whole bytes each when
-// byte_aligned. The cell's rows must be zero on entry.
+// byte_aligned, each pixel strike.bit_depth bits. The cell's rows must be
+// zero on entry.
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned);
 
-// Composes the glyph's cell and writes it; an unsupported image format ends
-// the run before anything of the cell is written.
-void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image,
-                      const Strike& strike);
+// Composes the glyph's cell and writes it; an unsupported image format, a
+// damaged composite or anything read outside the file ends the run before
+// anything of the cell is written. Composites locate their components in
+// the strike, hence not const.
+void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image, Strike& strike);
 
 void write_blank_cell(std::FILE* file, const Strike& strike);
 

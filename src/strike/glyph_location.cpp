@@ -111,6 +111,7 @@ std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, in
     const int imageFormat = s.imageFormat;
 
     GlyphImage image{};
+    image.glyph = g;
     image.bitmap_data = bitmap_data;
     image.imageFormat = imageFormat;
     image.indexFormat = s.indexFormat;

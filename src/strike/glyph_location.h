@@ -27,6 +27,7 @@ inline GlyphMetrics read_glyph_metrics(const FontImage& font, std::uint64_t pos,
 
 // Where a glyph's image lies and, for index formats 2 and 5, its metrics.
 struct GlyphImage {
+    GlyphId glyph;
     std::uint64_t image_offset;  // from the start of the bitmap data table
     std::uint64_t bitmap_data;
     int imageFormat;

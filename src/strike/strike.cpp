@@ -49,14 +49,35 @@ void build_first_subtable(Strike& strike)
 
 }  // namespace
 
+StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_table, std::int32_t k)
+{
+    const std::uint64_t record = location_table + 8 + 48 * static_cast<std::uint64_t>(k);
+    StrikeHeader header{};
+    header.widthMax = read_u8(font, record + 18, "widthMax");
+    int maxBeforeBL = read_i8(font, record + 24, "maxBeforeBL");
+    int minAfterBL = read_i8(font, record + 25, "minAfterBL");
+    // X.org's fonttosfnt leaves both at 0 and puts the font's ascent and
+    // descent in ascender and descender; a strike with only one of them 0 is
+    // taken as it stands.
+    if (maxBeforeBL == 0 && minAfterBL == 0) {
+        maxBeforeBL = read_i8(font, record + 16, "ascender");
+        minAfterBL = read_i8(font, record + 17, "descender");
+    }
+    header.cell_height = static_cast<std::uint8_t>((maxBeforeBL - minAfterBL) & 0xFF);
+    header.minAfterBL = minAfterBL;
+    // Any depth the format does not define is read as one bit per pixel, and
+    // so is a record cut short before its bitDepth, which was converted
+    // before depths were read at all.
+    const int bitDepth = bytes_after(font, record + 46) > 0 ? read_u8(font, record + 46, "bitDepth") : 1;
+    header.bit_depth = bitDepth == 2 || bitDepth == 4 || bitDepth == 8 ? bitDepth : 1;
+    return header;
+}
+
 bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike)
 {
     const std::uint64_t record = location_table + 8 + 48 * static_cast<std::uint64_t>(k);
-    const std::uint8_t widthMax = read_u8(font, record + 18, "widthMax");
-    const int maxBeforeBL = read_i8(font, record + 24, "maxBeforeBL");
-    const int minAfterBL = read_i8(font, record + 25, "minAfterBL");
-    const auto cell_height = static_cast<std::uint8_t>((maxBeforeBL - minAfterBL) & 0xFF);
-    if (cell_height > cell_rows) return false;
+    const StrikeHeader header = read_strike_header(font, location_table, k);
+    if (header.cell_height > cell_rows) return false;
 
     const std::uint32_t indexSubTableArrayOffset =
         read_u32(font, record, "indexSubTableArrayOffset");
@@ -68,10 +89,10 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
     // without subtables has no array, wherever its offset points.
     if (n > 0) require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
 
-    strike.widthMax = widthMax;
-    strike.cell_height = cell_height;
-    strike.minAfterBL = minAfterBL;
-    strike.numberOfIndexSubTables = count;
+    strike.widthMax = header.widthMax;
+    strike.cell_height = header.cell_height;
+    strike.minAfterBL = header.minAfterBL;
+    strike.bit_depth = header.bit_depth;
     try {
         strike.subtables.clear();
         strike.subtables.shrink_to_fit();

@@ -27,11 +27,20 @@ struct ResolvedArray {
 
 constexpr std::uint32_t not_listed = 0xFFFFFFFF;
 
+// The fields of a bitmapSizeTable that decide whether and how a strike is
+// drawn.
+struct StrikeHeader {
+    std::uint8_t widthMax;
+    std::uint8_t cell_height;  // (maxBeforeBL - minAfterBL) mod 256
+    int minAfterBL;
+    int bit_depth;  // bits per pixel: 1, 2, 4 or 8
+};
+
 struct Strike {
     std::uint8_t widthMax;
     std::uint8_t cell_height;  // (maxBeforeBL - minAfterBL) mod 256
     int minAfterBL;
-    int numberOfIndexSubTables;
+    int bit_depth;
     std::vector<SubtableRef> subtables;
     // The per-glyph tables cover the glyphs from glyph_base that some range holds.
     std::uint16_t glyph_base;
@@ -47,6 +56,9 @@ constexpr int cell_columns = 16;
 
 // numSizes, taken as signed: zero or less means no strikes.
 std::int32_t read_num_sizes(const FontImage& font, std::uint64_t location_table);
+
+// Reads bitmapSizeTable k's line metrics and bitDepth.
+StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_table, std::int32_t k);
 
 // Loads bitmapSizeTable k into strike, replacing its previous contents, unless
 // the strike is taller than the cell: then false, and strike is untouched.

@@ -4,21 +4,33 @@
 
 #include "big_endian.h"
 
+namespace {
+
+std::uint64_t find_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
+                         std::uint64_t sfnt, bool first)
+{
+    const std::uint32_t numTables = be_u16(font, sfnt + 4, "numTables");
+    for (std::uint32_t k = 0; k < numTables; ++k) {
+        const std::uint32_t i = first ? k : numTables - 1 - k;
+        const std::uint64_t record = need_bytes(font, sfnt + 12 + 16 * std::uint64_t(i), 16, "table record");
+        if (std::memcmp(&font[record], tag, 4) == 0 || std::memcmp(&font[record], alternate, 4) == 0)
+            return be_u32(font, record + 8, "offset");
+    }
+    throw std::runtime_error(std::string("no ") + tag + " table");
+}
+
+}  // namespace
+
 std::uint64_t find_last_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
                               std::uint64_t sfnt)
 {
-    const std::uint32_t numTables = be_u16(font, sfnt + 4, "numTables");
-    bool found = false;
-    std::uint64_t offset = 0;
-    for (std::uint32_t i = 0; i < numTables; ++i) {
-        const std::uint64_t record = need_bytes(font, sfnt + 12 + 16 * std::uint64_t(i), 16, "table record");
-        if (std::memcmp(&font[record], tag, 4) == 0 || std::memcmp(&font[record], alternate, 4) == 0) {
-            offset = be_u32(font, record + 8, "offset");
-            found = true;
-        }
-    }
-    if (!found) throw std::runtime_error(std::string("no ") + tag + " table");
-    return offset;
+    return find_table(font, tag, alternate, sfnt, false);
+}
+
+std::uint64_t find_first_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
+                               std::uint64_t sfnt)
+{
+    return find_table(font, tag, alternate, sfnt, true);
 }
 
 std::vector<StrikeInfo> read_eblc_strikes(const std::vector<std::uint8_t>& font, std::uint64_t sfnt)

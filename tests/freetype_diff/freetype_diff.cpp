@@ -120,6 +120,10 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
             ++tally.strikes;
             if (strike.cell_height > 15) {
                 ++tally.strikes_too_tall;
+                char said[96];
+                std::snprintf(said, sizeof said, "  Strike %02dx%d: cell height %d is above 15, passed over\n",
+                              strike.widthMax, strike.cell_height, strike.cell_height);
+                expected_out += said;
                 continue;
             }
             Writer w{members[f].label + " strike " + std::to_string(strike.index) + " (ppem " +

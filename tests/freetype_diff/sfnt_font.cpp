@@ -38,7 +38,7 @@ std::string file_name_prefix(const std::vector<std::uint8_t>& file, std::uint64_
 {
     std::uint64_t name = 0;
     try {
-        name = find_last_table(file, "name", "name", sfnt);
+        name = find_first_table(file, "name", "name", sfnt);
     } catch (const std::runtime_error&) {
         return "sbit";
     }

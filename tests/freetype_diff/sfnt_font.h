@@ -21,7 +21,7 @@ struct SfntFile {
 // one; throws std::runtime_error when a member lies outside the file.
 SfntFile read_sfnt_file(const std::vector<std::uint8_t>& file);
 
-// The start of the tool's file names for the font at sfnt: the first name
-// record of platform 1 or 3 with nameID 6 or 4 and some length, filtered to
-// what a file name can hold, or "sbit" without one.
+// The start of the tool's file names for the font at sfnt: in its first
+// 'name' table, the first record of platform 1 or 3 with nameID 6 or 4 and
+// some length, filtered to what a file name can hold, or "sbit" without one.
 std::string file_name_prefix(const std::vector<std::uint8_t>& file, std::uint64_t sfnt);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,7 +73,7 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
-ToolRun run_program(const std::vector<std::string>& args, const fs::path& cwd)
+ToolRun run_program(const std::vector<std::string>& args, const fs::path& cwd, Streams streams)
 {
     std::vector<std::string> argv_strings = args;
     std::vector<char*> argv;
@@ -84,32 +85,50 @@ ToolRun run_program(const std::vector<std::string>& args, const fs::path& cwd)
     const std::string out_path = (capture / "stdout").string();
     const std::string err_path = (capture / "stderr").string();
 
+    int pipe_ends[2] = {-1, -1};
+    if (streams == Streams::merged && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const bool merged = streams == Streams::merged;
+        const int out = merged ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = merged ? pipe_ends[1] : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        if (merged) close(pipe_ends[0]);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    // The pipe is drained before waiting, so that a full pipe cannot stall the program.
+    std::string through_pipe;
+    if (streams == Streams::merged) {
+        close(pipe_ends[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            through_pipe.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipe_ends[0]);
+    }
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
 
     ToolRun run{};
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
+    run.out = streams == Streams::merged ? through_pipe : read_text(out_path);
+    run.err = streams == Streams::merged ? std::string() : read_text(err_path);
     std::error_code ignored;
     fs::remove_all(capture, ignored);
     return run;
 }
 
-ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd)
+ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd, Streams streams)
 {
     const char* exe_override = std::getenv("TTF2KELMU_EXE");
     const char* runner = std::getenv("TTF2KELMU_RUNNER");
@@ -119,7 +138,7 @@ ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd)
     if (runner && *runner) argv.push_back(runner);
     argv.push_back(exe);
     argv.insert(argv.end(), args.begin(), args.end());
-    ToolRun run = run_program(argv, cwd);
+    ToolRun run = run_program(argv, cwd, streams);
     if (runner && *runner) {
         run.out = without_cr_before_lf(run.out);
         run.err = without_cr_before_lf(run.err);

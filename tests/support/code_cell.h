@@ -1,0 +1,41 @@
+#pragma once
+
+// The cell the tool makes for one glyph of strike 0 of a built font.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "font_builder.h"
+#include "strike/cell_file.h"
+#include "strike/strike.h"
+#include "support/cell_picture.h"
+#include "support/font_image_of.h"
+
+// Everything write_code_cell writes for glyph g of strike 0 of a font laid
+// out by bitmap_font without a name (cmap, EBLC, EBDT), or with EBLC and EBDT
+// at the directory entries given.
+inline Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
+{
+    const FontImage font = font_image(bytes);
+    const std::uint64_t eblc = table_offset(bytes, eblc_entry);
+    const std::uint64_t ebdt = table_offset(bytes, ebdt_entry);
+    Strike strike{};
+    EXPECT_TRUE(load_strike(font, eblc, 0, strike));
+    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+    write_code_cell(file.get(), font, strike, ebdt, g);
+    std::fflush(file.get());
+    std::rewind(file.get());
+    Bytes out;
+    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
+    return out;
+}
+
+inline Picture cell_of(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
+{
+    const Bytes cell = written_cell(bytes, g, eblc_entry, ebdt_entry);
+    EXPECT_EQ(cell.size(), 32u);
+    if (cell.size() != 32) return {};
+    return picture_of(cell.data());
+}
