@@ -141,7 +141,7 @@ std::vector<Outcome> compare_file(const std::string& where, const std::filesyste
     return outcomes;
 }
 
-bool report(const char* test, const Tally& tally, double seconds)
+bool report(const char* test, const Tally& tally, double seconds, const char* unmapped_words)
 {
     for (const std::string& problem : tally.problems) std::printf("PROBLEM %s\n", problem.c_str());
     for (const auto& [reason, count] : tally.no_image_reasons)
@@ -151,13 +151,13 @@ bool report(const char* test, const Tally& tally, double seconds)
                 tally.wide_cells, tally.shifted_cells, tally.cut_cells);
     std::printf("%s: %d fonts, %d strikes (%d taller than 15 rows, %d converted), "
                 "%ld cells compared (%ld glyphs, %ld of them glyph 0 by the cmap; %ld blank: "
-                "%ld unassigned in code page 932, %ld outside the cmap, %ld without an embedded "
+                "%ld unassigned in code page 932, %ld %s, %ld without an embedded "
                 "image), %ld mismatches, %ld explained differences; skipped %ld cells failing the "
                 "oracle's checks; %zu problems; %.2f s\n",
                 test, tally.fonts, tally.strikes, tally.strikes_too_tall, tally.strikes_compared,
                 tally.cells_compared, tally.glyph_cells, tally.glyph0_cells,
                 tally.blank_unassigned + tally.blank_unmapped + tally.blank_no_image,
-                tally.blank_unassigned, tally.blank_unmapped, tally.blank_no_image, tally.mismatches,
+                tally.blank_unassigned, tally.blank_unmapped, unmapped_words, tally.blank_no_image, tally.mismatches,
                 tally.explained, tally.oracle_errors, tally.problems.size(), seconds);
     return tally.mismatches == 0 && tally.oracle_errors == 0 && tally.problems.empty() &&
            tally.strikes_compared > 0;

@@ -73,4 +73,5 @@ std::vector<Outcome> compare_file(const std::string& where, const std::filesyste
                                   const ExplainDifference& explain = {});
 
 // Problems, reasons and the closing figures; true when nothing disagreed.
-bool report(const char* test, const Tally& tally, double seconds);
+// unmapped_words says what a blank cell of CellSource::unmapped lacks.
+bool report(const char* test, const Tally& tally, double seconds, const char* unmapped_words = "outside the cmap");

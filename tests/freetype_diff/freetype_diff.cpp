@@ -2,7 +2,8 @@
 // with the cell built from FreeType's rendering of the same strike. Without
 // arguments the fonts are Debian's Terminus fonts; otherwise each argument
 // names a font file under the font root, a collection included, whose every
-// member FreeType opens by its face index. Exit status: 0 when all agree, 1
+// member FreeType opens by its face index; --built-collection makes the
+// collection of built_collection.h instead. Exit status: 0 when all agree, 1
 // on any mismatch or problem, 77 (skipped) when the fonts are missing,
 // unless CI=true.
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "built_collection.h"
 #include "cell_compare.h"
 #include "eblc_strikes.h"
 #include "freetype_cell.h"
@@ -214,7 +216,11 @@ int main(int argc, char** argv)
     const char* root_override = std::getenv("KELMU_FONT_ROOT");
     const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
     std::vector<fs::path> fonts;
-    if (argc > 1) {
+    ScratchDir built;
+    if (argc == 2 && std::string(argv[1]) == "--built-collection") {
+        fonts.push_back(built.path() / "twins.ttc");
+        write_file_bytes(fonts.back(), twin_collection());
+    } else if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
             const fs::path font = root / argv[i];
             std::error_code ignored;

@@ -117,12 +117,14 @@ Expected pcf_cell(const PcfFont& font, std::optional<unsigned> code)
     return glyph_cell(font.face.get(), glyph, font.strike);
 }
 
-std::string describe_code(const PcfFont& font, unsigned code)
+bool has_glyph(const PcfFont& font, unsigned code)
 {
-    const auto unicode = font.mapping.to_unicode.find(code);
-    return "the font's 0x" + hex(code, font.charset == Charset::jis_x0208 ? 4 : 2) +
-           (unicode == font.mapping.to_unicode.end() ? std::string(" (no Unicode)")
-                                                     : " (U+" + hex(unicode->second, 4) + ")");
+    return FT_Get_Char_Index(font.face.get(), code) != 0;
+}
+
+std::string code_text(const PcfFont& font, unsigned code)
+{
+    return "0x" + hex(code, font.charset == Charset::jis_x0208 ? 4 : 2);
 }
 
 // The cause of a difference, when it is that code page 932's Unicode for
@@ -141,12 +143,29 @@ std::string mapping_cause(const PcfFont& font, const Code& code, const std::uint
     if (through_mapping.source == CellSource::oracle_error ||
         !std::equal(through_mapping.cell.begin(), through_mapping.cell.end(), actual))
         return {};
-    const std::string looked_up =
-        code.unit < 0 ? "code page 932 assigns nothing here" : "code page 932 gives U+" + hex(unsigned(code.unit), 4);
-    const std::string stands_for = own ? describe_code(font, *own) + " stands here" : "the font has nothing here";
-    const std::string holds = !reached ? "the cell is blank: no code of the font maps to that Unicode"
-                                       : "the cell holds " + describe_code(font, *reached);
-    return looked_up + ", " + stands_for + "; " + holds + " (" + font.mapping.source + ")";
+
+    std::string cause = code.unit < 0 ? "code page 932 assigns no character"
+                                      : "the tool looks up U+" + hex(unsigned(code.unit), 4) + " (code page 932)";
+    if (!own) {
+        cause += "; the font's charset has no code here";
+    } else if (!has_glyph(font, *own)) {
+        cause += "; the font has no " + code_text(font, *own);
+    } else {
+        const auto unicode = font.mapping.to_unicode.find(*own);
+        cause += "; fonttosfnt put the font's " + code_text(font, *own) +
+                 (unicode == font.mapping.to_unicode.end() ? std::string(" nowhere")
+                                                           : " at U+" + hex(unicode->second, 4));
+    }
+    if (!reached)
+        cause += code.unit < 0 ? std::string(": blank")
+                               : "; no code of the font maps to U+" + hex(unsigned(code.unit), 4) + ": blank";
+    else if (!has_glyph(font, *reached))
+        cause += "; U+" + hex(unsigned(code.unit), 4) + " is the font's " + code_text(font, *reached) +
+                 ", which it lacks: blank";
+    else
+        cause += "; the cell holds the font's " + code_text(font, *reached) + " from U+" +
+                 hex(unsigned(code.unit), 4);
+    return cause + " (" + font.mapping.source + ")";
 }
 
 bool is_kanji_row(const Code& code)
@@ -210,8 +229,15 @@ void diff_pcf(FT_Library library, const fs::path& pcf_path, const std::vector<Co
     const ToolRun converted = run_program({"fonttosfnt", "-o", (dir.path() / otb_name).string(), pcf_path.string()},
                                           dir.path());
     if (converted.status != 0) {
-        std::printf("NOT CONVERTED %s (%s): fonttosfnt exits with %d: %s", font.name.c_str(),
-                    font.charset_name.c_str(), converted.status, converted.err.c_str());
+        // fonttosfnt asks FreeType for a charmap by the font's own codes,
+        // which FreeType's PCF driver calls Unicode for ISO8859-1 fonts; any
+        // other refusal is a problem.
+        const bool known = lowered == "iso8859-1" &&
+                           converted.err.find("Couldn't select character map") != std::string::npos;
+        const std::string said = font.name + " (" + font.charset_name + "): fonttosfnt exits with " +
+                                 std::to_string(converted.status) + ": " + converted.err;
+        if (known) std::printf("NOT CONVERTED %s", said.c_str());
+        else tally.problems.push_back(said);
         return;
     }
     ++tally.fonts;
@@ -318,5 +344,5 @@ int main(int argc, char** argv)
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return report("x11_diff", tally, seconds) ? 0 : 1;
+    return report("x11_diff", tally, seconds, "for codes the font lacks") ? 0 : 1;
 }
