@@ -107,8 +107,8 @@ std::optional<unsigned> own_code(const PcfFont& font, const Code& code)
     return std::nullopt;
 }
 
-// FreeType's PCF driver keeps glyph 0 for a copy of the default character,
-// so index 0 means the font has no glyph for code.
+// FreeType's PCF driver holds one glyph more than the font's codes and gives
+// none of them glyph 0, so index 0 means the font has no glyph for code.
 Expected pcf_cell(const PcfFont& font, std::optional<unsigned> code)
 {
     if (!code) return {CellSource::unmapped, blank_cell(font.strike), 0, {}};
