@@ -1,18 +1,14 @@
-#include "cell_file.h"
+#include "strike/cell_file.h"
 
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
-#include "cp932_table.h"
-#include "glyph_cell.h"
-#include "glyph_location.h"
+#include "strike/cp932_table.h"
+#include "strike/glyph_location.h"
 
 namespace {
 
-// Unwinding (in tests) closes the file; the tool itself closes it explicitly
-// and checks the result.
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -26,50 +22,52 @@ inline void prefetch(const std::uint8_t* p)
 #endif
 }
 
-}  // namespace
-
-void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                     const SegmentTable& segments, const PrefixBuffer& prefix)
+// A code of the file order: single-byte codes (j1 = 0), then the J grid.
+void code_of(int cell, int& j1, int& j2)
 {
-    const std::int32_t numSizes = read_num_sizes(font, location_table);
-    Strike strike{};
-    CodeGlyphCache cache;
-    for (std::int32_t k = 0; k < numSizes; ++k) {
-        const StrikeHeader header = read_strike_header(font, location_table, k);
-        if (header.cell_height > cell_rows) {
-            // Said, so that a font whose strikes are all too tall does not
-            // end in silence.
-            std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", header.widthMax,
-                        header.cell_height, header.cell_height, cell_rows);
-            continue;
-        }
-        load_strike(font, location_table, k, strike);
-        write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix, cache);
-        write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix, cache);
+    if (cell < 0x60) {
+        j1 = 0;
+        j2 = 0x20 + cell;
+    } else if (cell < a_file_cells) {
+        j1 = 0;
+        j2 = 0xA1 + (cell - 0x60);
+    } else {
+        j1 = 0x21 + (cell - a_file_cells) / 94;
+        j2 = 0x21 + (cell - a_file_cells) % 94;
     }
 }
 
-void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& strike,
-                          const PrefixBuffer& prefix)
+// Composes cells [0, end) of the strike; ends through fail at damage, with
+// out.complete counting the cells before it.
+void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, const CodeGlyphs& codes,
+                   int end, ComposedStrike& out)
 {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", strike.widthMax, strike.cell_height,
-                  kind == CellFileKind::a ? "A.bin" : "J.bin");
-    const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
-    const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
-    std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);
+    Cell* const cells = out.cells.get();
+    const auto known = static_cast<int>(codes.glyphs.size());
+    for (int cell = 0; cell < end; ++cell) {
+        if (cell == known) fail("%s", codes.failure->c_str());
+        // The codes of a J file visit the images in no useful order: the
+        // image a few cells on is fetched while this one is made.
+        constexpr int ahead = 8;
+        if (cell + ahead < known) {
+            const GlyphId next = codes.glyphs[static_cast<std::size_t>(cell + ahead)];
+            if (next >= 0)
+                if (const std::uint8_t* p = glyph_image_hint(font, strike, bitmap_data, next)) prefetch(p);
+        }
+        compose_code_cell(cells[cell], font, strike, bitmap_data, codes.glyphs[static_cast<std::size_t>(cell)]);
+        out.complete = cell + 1;
+    }
 }
 
-void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, const SegmentTable& segments,
-                     const PrefixBuffer& prefix, CodeGlyphCache& cache)
+// One file: its "Writing" line and its cells [first, first + count) in one
+// write. The stream's buffer is as large as it ever was, so that a device
+// that refuses the bytes is met at the same point as when cells were
+// written one by one.
+void write_cell_file(CellFileKind kind, const ComposedStrike& strike, int first, int count, bool whole,
+                     const PrefixBuffer& prefix)
 {
     char name[256];
-    build_cell_file_name(name, kind, strike, prefix);
-    // Fewer, larger writes; the stream still holds every complete cell when
-    // fail exits, since exit flushes it. The buffer is given, not only its
-    // size: glibc ignores the size of a buffer it is left to allocate. It is
-    // declared first so that it outlives the stream.
+    build_cell_file_name(name, kind, strike.widthMax, strike.cell_height, prefix);
     constexpr std::size_t buffer_size = std::size_t(1) << 16;
     std::unique_ptr<char[]> buffer;
     try {
@@ -77,36 +75,79 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
     } catch (const std::bad_alloc&) {
         fail("malloc");
     }
+    // Declared after the buffer, so that it is closed before the buffer goes.
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
-
-    int cell = kind == CellFileKind::a ? 0 : a_file_cells;
-    const auto write_code = [&](int j1, int j2) {
-        // The codes of a J file visit the images in no useful order: the
-        // image a few cells on is fetched while this one is made.
-        constexpr int ahead = 8;
-        if (cell + ahead < a_file_cells + j_file_cells) {
-            const GlyphId next = cache.glyphs[static_cast<std::size_t>(cell + ahead)];
-            if (next >= 0)
-                if (const std::uint8_t* p = glyph_image_hint(font, strike, bitmap_data, next)) prefetch(p);
-        }
-        GlyphId& g = cache.glyphs[static_cast<std::size_t>(cell++)];
-        if (g == CodeGlyphCache::unknown) g = code_to_glyph(font, segments, j1, j2);
-        write_code_cell(file.get(), font, strike, bitmap_data, g);
-    };
-    if (kind == CellFileKind::a) {
-        for (int c = 0x20; c <= 0x7F; ++c) write_code(0, c);
-        for (int c = 0xA1; c <= 0xDF; ++c) write_code(0, c);
-    } else {
-        for (int j1 = 0x21; j1 <= 0x7E; ++j1)
-            for (int j2 = 0x21; j2 <= 0x7E; ++j2) write_code(j1, j2);
-    }
-    // Flushed first: some C run-times report a failed final flush of a stream
-    // with a buffer of its caller's through fflush only, not fclose.
+    const auto bytes = static_cast<std::size_t>(count) * cell_size;
+    if (bytes > 0 && std::fwrite(strike.cells[first].bytes, 1, bytes, file.get()) != bytes) fail("fwrite");
+    // A file cut short by damage is closed as it stands when the failure
+    // unwinds; a whole one is closed here and checked. Flushed first: some C
+    // run-times report a failed final flush of a stream with a buffer of its
+    // caller's through fflush only, not fclose.
+    if (!whole) fail("%s", strike.failure->c_str());
     const bool flushed = std::fflush(file.get()) == 0;
     if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
+}
+
+}  // namespace
+
+CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments)
+{
+    CodeGlyphs codes;
+    codes.glyphs.reserve(strike_cells);
+    try {
+        for (int cell = 0; cell < strike_cells; ++cell) {
+            int j1, j2;
+            code_of(cell, j1, j2);
+            codes.glyphs.push_back(code_to_glyph(font, segments, j1, j2));
+        }
+    } catch (const Failure& failure) {
+        codes.failure = failure.message;
+    }
+    return codes;
+}
+
+void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out)
+{
+    out.complete = -1;
+    out.failure.reset();
+    try {
+        load_strike(font, location_table, k, strike);
+        out.widthMax = strike.widthMax;
+        out.cell_height = strike.cell_height;
+        if (!out.cells) out.cells.reset(new Cell[strike_cells]);
+        out.complete = 0;
+        compose_cells(font, strike, bitmap_data, codes, strike_cells, out);
+    } catch (const Failure& failure) {
+        out.failure = failure.message;
+    } catch (const std::bad_alloc&) {
+        out.failure = "malloc";
+    }
+}
+
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix)
+{
+    if (strike.complete < 0) fail("%s", strike.failure->c_str());
+    const bool failed = strike.failure.has_value();
+    // A failure among the J cells leaves the A file whole; one at the first J
+    // cell still opens the J file, as the one-thread run did before
+    // composing it.
+    const int a_count = std::min(strike.complete, a_file_cells);
+    write_cell_file(CellFileKind::a, strike, 0, a_count, !failed || strike.complete >= a_file_cells, prefix);
+    write_cell_file(CellFileKind::j, strike, a_file_cells, strike.complete - a_file_cells, !failed, prefix);
+}
+
+void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,
+                          const PrefixBuffer& prefix)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", widthMax, cell_height, kind == CellFileKind::a ? "A.bin" : "J.bin");
+    const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
+    const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
+    std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);
 }
 
 GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j1, int j2)
@@ -136,18 +177,17 @@ ShiftJis jis_to_shift_jis(int j1, int j2)
     return {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
 }
 
-void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, GlyphId g)
+void compose_code_cell(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data, GlyphId g)
 {
     const int subtable = find_subtable(strike, g);
     if (subtable < 0) {
-        write_blank_cell(file, strike);
+        compose_blank_cell(cell, strike);
         return;
     }
     const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
     if (!image) {
-        write_blank_cell(file, strike);
+        compose_blank_cell(cell, strike);
         return;
     }
-    write_glyph_cell(file, font, *image, strike);
+    compose_glyph_cell(cell, font, *image, strike);
 }
