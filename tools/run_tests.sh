@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tool and runs every test: the normal build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the manual pages' lint, the
+# Builds the tool and runs every test: the normal build, its end-to-end tests
+# again on one core, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, the manual pages' lint, the
 # install rules, a bounded fuzz run, the 32-bit Windows build under wine and
 # the release packages.
 #
@@ -73,11 +74,22 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELMU
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
+echo "== the end-to-end tests on one core, where strikes are composed without threads"
+# The first core this shell may run on; the tool counts the cores it is given.
+one_core=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
+taskset -c "$one_core" build/tests/kelmu_tests --gtest_filter='*EndToEnd*' --gtest_brief=1
+
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== the same suite under ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELMU_SANITIZE_THREAD=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== manual pages and install rules"
 pages=(man/ttf2kelmu.1 man/kelmu2png.1)
