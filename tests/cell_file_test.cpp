@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/strike/cell_file.h"
+#include "strike/cell_file.h"
 #include "font_builder.h"
 #include "support/cell_picture.h"
 #include "support/run_tool.h"

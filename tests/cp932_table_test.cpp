@@ -1,4 +1,4 @@
-#include "../src/strike/cp932_table.h"
+#include "strike/cp932_table.h"
 
 #include <gtest/gtest.h>
 

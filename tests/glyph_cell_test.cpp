@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/strike/cell_file.h"
-#include "../src/strike/glyph_cell.h"
-#include "../src/strike/strike.h"
+#include "strike/cell_file.h"
+#include "strike/glyph_cell.h"
+#include "strike/strike.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"

@@ -1,4 +1,4 @@
-#include "font_image_file.h"
+#include "driver/font_image_file.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,13 +1,13 @@
-#include "run.h"
+#include "driver/run.h"
 
 #include <cstdio>
 #include <new>
 
-#include "../font/cmap.h"
-#include "../font/name_prefix.h"
-#include "../font/table_list.h"
-#include "../strike/cell_file.h"
-#include "font_image_file.h"
+#include "font/cmap.h"
+#include "font/name_prefix.h"
+#include "font/table_list.h"
+#include "strike/cell_file.h"
+#include "driver/font_image_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cmap.h"
+#include "font/cmap.h"
 
 #include <algorithm>
 #include <new>

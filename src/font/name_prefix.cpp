@@ -1,4 +1,4 @@
-#include "name_prefix.h"
+#include "font/name_prefix.h"
 
 #include <cstring>
 

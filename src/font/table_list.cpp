@@ -1,4 +1,4 @@
-#include "table_list.h"
+#include "font/table_list.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "glyph_cell.h"
+#include "strike/glyph_cell.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "font_image.h"
-#include "glyph_location.h"
-#include "strike.h"
+#include "strike/glyph_location.h"
+#include "strike/strike.h"
 
 constexpr int cell_size = 32;
 

@@ -1,4 +1,4 @@
-#include "glyph_location.h"
+#include "strike/glyph_location.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "font_image.h"
 #include "glyph_id.h"
-#include "strike.h"
+#include "strike/strike.h"
 
 // The horizontal metrics of a glyph, which are all a cell needs.
 struct GlyphMetrics {

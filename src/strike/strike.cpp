@@ -1,4 +1,4 @@
-#include "strike.h"
+#include "strike/strike.h"
 
 #include <algorithm>
 #include <functional>
