@@ -93,7 +93,7 @@ TEST(CmapLookup, FirstUnicodeBmpSubtableDecidesEachCode)
         {3, 1, decoy_subtable(), std::nullopt},
     }));
     const SegmentTable table = open_unicode_cmap(f.font, f.cmap);
-    ASSERT_EQ(table.segCount, 5);
+    ASSERT_EQ(table.segments.size(), 5u);
 
     struct Case {
         const char* name;

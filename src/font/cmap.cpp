@@ -22,8 +22,7 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
     if (read_u16(font, subtable, "cmap subtable format") != 4) fail("format error.");
 
     SegmentTable table{};
-    table.segCount = read_u16(font, subtable + 6, "segCountX2") / 2;
-    const std::uint64_t n = static_cast<std::uint64_t>(table.segCount);
+    const std::uint64_t n = read_u16(font, subtable + 6, "segCountX2") / 2;  // segCount
     const std::uint64_t end_pos = subtable + 14;
     const std::uint64_t start_pos = end_pos + 2 * n + 2;  // past reservedPad
     const std::uint64_t delta_pos = start_pos + 2 * n;

@@ -16,7 +16,6 @@ struct Segment {
 };
 
 struct SegmentTable {
-    int segCount;
     std::vector<Segment> segments;
     std::uint64_t id_range_offset_pos;  // idRangeOffset[0] in the file; glyphIdArray is addressed from it
     std::vector<std::uint16_t> search_end_code;  // running maximum of endCode, searched by bisection
