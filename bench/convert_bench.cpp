@@ -4,10 +4,13 @@
 // Figures go to standard error; the tool's own "Writing" lines are discarded.
 // Ratios are taken between medians of interleaved repetitions.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,8 @@
 #include "strike/cell_file.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -75,33 +80,84 @@ void io_floor(benchmark::State& state)
     }
 }
 
+#ifdef TTF2KELMU_EXE
+constexpr char not_a_font[] = "empty.bin";
+
+double seconds_of(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
+
+// Start-up alone: the real tool on an 8-byte file that is not a font, which it
+// refuses at once. Wall time is the loop's; the tool's own CPU time (user and
+// system, from wait4) is the counter, since the waiting parent spends next to none.
+void empty_run(benchmark::State& state)
+{
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    char tool[] = TTF2KELMU_EXE;
+    char file[sizeof not_a_font];
+    std::copy(std::begin(not_a_font), std::end(not_a_font), file);
+    char* tool_args[] = {tool, file, nullptr};
+    double cpu = 0;
+    for (auto _ : state) {
+        pid_t pid = -1;
+        // posix_spawn does not copy this process's pages, so its size costs nothing.
+        if (posix_spawn(&pid, tool, &quiet, nullptr, tool_args, environ) != 0) {
+            state.SkipWithError("cannot start ttf2kelmu");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        cpu += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+        // A run that did not refuse the file measured something else.
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+            state.SkipWithError("ttf2kelmu did not refuse the 8-byte file with status 1");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    state.counters["tool_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+#endif
+
 // Short repetitions, interleaved at random with the others', so that a
 // shared machine's slow spells fall on conversion and floor alike.
 BENCHMARK(convert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
 BENCHMARK(io_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
+#ifdef TTF2KELMU_EXE
+// Real time decides the iterations: the parent's own CPU time is almost nil.
+BENCHMARK(empty_run)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
+#endif
 
-// Keeps each benchmark's median real time so the ratios come from this one run.
+// Keeps each benchmark's median real time (and its counters' medians) so the
+// ratios come from this one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
+    std::map<std::string, double> counters;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                seconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime() / 1e3;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                std::string name = run.run_name.function_name;
+                if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+                seconds[name] = run.GetAdjustedRealTime() / 1e3;
+                for (const auto& [counter, value] : run.counters) counters[name + ":" + counter] = value;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 // Peak resident memory of the real tool converting a font, in KiB. A child
 // counts the pages it had before exec, so it is forked at the very start,
-// while this process is still small, and waits there for the font's path.
+// while this process is still small, and waits in its own directory (so its
+// files land in the scratch space, apart from the others') for the font's path.
 struct ToolProbe {
     pid_t pid = -1;
     int path_pipe = -1;
 };
 
-ToolProbe start_tool_probe(const char* tool)
+ToolProbe start_tool_probe(const char* tool, const fs::path& dir)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -113,7 +169,7 @@ ToolProbe start_tool_probe(const char* tool)
         ssize_t got;
         while (used < sizeof path - 1 && (got = read(fds[0], path + used, sizeof path - 1 - used)) > 0)
             used += static_cast<std::size_t>(got);
-        if (used == 0) _exit(0);
+        if (used == 0 || chdir(dir.c_str()) != 0) _exit(0);
         std::freopen("/dev/null", "w", stdout);
         execl(tool, tool, path, static_cast<char*>(nullptr));
         _exit(127);
@@ -122,26 +178,36 @@ ToolProbe start_tool_probe(const char* tool)
     return {pid, fds[1]};
 }
 
-long peak_memory_of_tool(ToolProbe probe, const fs::path& font_file)
+struct ProbeResult {
+    long peak_kib = -1;
+    int files = 0;  // written by the tool: two per usable strike
+};
+
+ProbeResult probe_tool(ToolProbe probe, const fs::path& dir, const fs::path& font_file)
 {
     const std::string path = font_file.string();
-    if (probe.pid < 0 || write(probe.path_pipe, path.data(), path.size()) != ssize_t(path.size())) return -1;
+    if (probe.pid < 0 || write(probe.path_pipe, path.data(), path.size()) != ssize_t(path.size())) return {};
     close(probe.path_pipe);
     int status = 0;
     rusage usage{};
     wait4(probe.pid, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    ProbeResult result;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) result.peak_kib = usage.ru_maxrss;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".bin") ++result.files;
+    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-#ifdef TTF2KELMU_EXE
-    const ToolProbe probe = start_tool_probe(TTF2KELMU_EXE);
-#endif
     const fs::path scratch = fs::temp_directory_path() / ("kelmu-bench-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
+    const fs::path probe_dir = scratch / "probe";
+    fs::create_directories(probe_dir);
+#ifdef TTF2KELMU_EXE
+    const ToolProbe probe = start_tool_probe(TTF2KELMU_EXE, probe_dir);
+#endif
     fs::current_path(scratch);
     for (int i = 0; i < 3; ++i) {
         const BenchFont& f = font(i);
@@ -150,6 +216,12 @@ int main(int argc, char** argv)
         std::fclose(out);
         std::cerr << f.name << ": " << f.bytes.size() << " bytes, " << f.strikes << " strikes\n";
     }
+#ifdef TTF2KELMU_EXE
+    if (std::FILE* out = std::fopen(not_a_font, "wb")) {
+        std::fputs("notafont", out);
+        std::fclose(out);
+    }
+#endif
     // The tool's progress lines would drown the figures.
     std::freopen("/dev/null", "w", stdout);
 
@@ -180,9 +252,19 @@ int main(int argc, char** argv)
                          c * 1e9 / (font(i).strikes * double(cells_per_strike)));
     }
 #ifdef TTF2KELMU_EXE
-    const long peak = peak_memory_of_tool(probe, font_path(font(2)));
-    std::fprintf(stderr, "many: peak resident memory of ttf2kelmu %ld KiB, font %zu KiB\n", peak,
-                 font(2).bytes.size() / 1024);
+    const double empty_wall = get("empty_run");
+    const auto cpu = reporter.counters.find("empty_run:tool_cpu_ms");
+    if (empty_wall > 0 && cpu != reporter.counters.end())
+        std::fprintf(stderr, "empty run (start-up alone): %.3f ms wall, %.3f ms CPU\n", empty_wall * 1e3,
+                     cpu->second);
+    const BenchFont& many = font(2);
+    const ProbeResult probed = probe_tool(probe, probe_dir, font_path(many));
+    const std::size_t limit_kib = many.bytes.size() / 1024 + 8 * 1024;
+    // Two files per strike, or the per-strike figures above mean nothing.
+    std::fprintf(stderr, "many: ttf2kelmu wrote %d files%s; peak resident memory %ld KiB, font + 8 MiB %zu KiB: %s\n",
+                 probed.files, probed.files == 2 * many.strikes ? "" : " (not two per strike)", probed.peak_kib,
+                 limit_kib,
+                 probed.peak_kib < 0 ? "run failed" : std::size_t(probed.peak_kib) < limit_kib ? "under" : "OVER");
 #endif
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path());

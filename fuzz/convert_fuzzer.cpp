@@ -84,7 +84,7 @@ std::string convert_input(const std::uint8_t* data, std::size_t size)
     std::string message;
     try {
         convert_font(font);
-    } catch (const FailCalled& failure) {
+    } catch (const Failure& failure) {
         message = failure.message;
     }
     std::fflush(stdout);

@@ -22,16 +22,12 @@
 
 namespace {
 
-// Runs write into a temporary file and returns what it wrote.
-Bytes written_by(const std::function<void(std::FILE*)>& write)
+// The bytes of the cell compose makes.
+Bytes written_by(const std::function<void(Cell&)>& compose)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-    write(file.get());
-    std::fflush(file.get());
-    std::rewind(file.get());
-    Bytes out;
-    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-    return out;
+    Cell cell{};
+    compose(cell);
+    return Bytes(cell.bytes, cell.bytes + cell_size);
 }
 
 // A font laid out by bitmap_font without a name: cmap, EBLC, EBDT.
@@ -51,7 +47,7 @@ OpenFont open_font(const Bytes& bytes)
 
 Picture cell_of(OpenFont& f, GlyphId g)
 {
-    const Bytes cell = written_by([&](std::FILE* file) { write_code_cell(file, f.font, f.strike, f.ebdt, g); });
+    const Bytes cell = written_by([&](Cell& c) { compose_code_cell(c, f.font, f.strike, f.ebdt, g); });
     EXPECT_EQ(cell.size(), 32u);
     if (cell.size() != 32) return {};
     return picture_of(cell.data());
@@ -193,14 +189,7 @@ TEST_P(GlyphLocation, FindsTheImageOrNone)
     const LocationCase& c = GetParam();
     const Bytes font = bitmap_font({{9, 12, -3, {c.subtable}}}, xyy_ebdt(), unicode_cmap({}));
     OpenFont f = open_font(font);
-    // Before the first lookup nothing of the subtable is known.
-    EXPECT_EQ(glyph_image_hint(f.font, f.strike, f.ebdt, c.glyph), nullptr);
     EXPECT_EQ(cell_of(f, c.glyph), c.expected);
-    // After it, the prefetch hint points where the lookup finds the image.
-    const auto image = locate_glyph(f.font, f.strike, find_subtable(f.strike, c.glyph), f.ebdt, c.glyph);
-    if (image) {
-        EXPECT_EQ(glyph_image_hint(f.font, f.strike, f.ebdt, c.glyph), f.font.bytes.data() + f.ebdt + image->image_offset);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Strike, GlyphLocation, ::testing::ValuesIn(location_cases),
@@ -352,6 +341,50 @@ Bytes array_cut_short(int indexFormat)
                                    {"EBLC", build_eblc({{16, 12, -3, {s}}})}});
 }
 
+// Five strikes of H 15 (widthMax 5 to 9) with a tall one after the second;
+// the strike of widthMax bad_width also holds glyph 2 in a subtable of an
+// index format the tool refuses. '!' is glyph 1, 'A' and U+3042 (J cell
+// 283) glyph 2 when a_fails, U+3042 alone otherwise.
+Bytes five_strikes(int bad_width, bool a_fails)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    const IndexSubtable refused = make_subtable(9, 2, {{2, exclamation}}, ebdt);
+    std::vector<StrikeSpec> strikes;
+    for (int w = 5; w <= 9; ++w) {
+        StrikeSpec strike{static_cast<std::uint8_t>(w), 12, -3, {good}};
+        if (w == bad_width) strike.subtables.push_back(refused);
+        strikes.push_back(strike);
+        if (w == 6) strikes.push_back({16, 12, -4, {good}});
+    }
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes{{'!', 1}, {0x3042, 2}};
+    if (a_fails) codes.push_back({'A', 2});
+    return bitmap_font(strikes, ebdt, unicode_cmap(codes));
+}
+
+std::string writing(const std::string& prefix)
+{
+    return "Writing " + prefix + "A.bin\nWriting " + prefix + "J.bin\n";
+}
+
+std::vector<FileSize> strike_files(const std::vector<std::string>& prefixes)
+{
+    std::vector<FileSize> files;
+    for (const auto& p : prefixes) {
+        files.push_back({p + "A.bin", 159 * 32});
+        files.push_back({p + "J.bin", 8836 * 32});
+    }
+    return files;
+}
+
+std::vector<FileSize> plus(std::vector<FileSize> files, const std::vector<FileSize>& more)
+{
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+}
+
+const std::string tall_passed_over = "  Strike 16x16: cell height 16 is above 15, passed over\n";
+
 struct StrikeRow {
     const char* name;
     std::function<Bytes()> font;
@@ -423,6 +456,26 @@ const StrikeRow strike_rows[] = {
      "  Error: glyphArray lies outside the file.\n", 1, {{"sbit16x15A.bin", 16 * 32}}},
     {"index5_numGlyphs_2_32_minus_1", [] { return array_cut_short(5); }, "Writing sbit16x15A.bin\n",
      "  Error: glyphIdArray lies outside the file.\n", 1, {{"sbit16x15A.bin", 16 * 32}}},
+    // Strikes composed apart from writing, on several threads where there
+    // are cores: the failure still comes in its strike's place, after the
+    // earlier strikes' files, and no later strike leaves anything.
+    {"five_strikes_all_whole", [] { return five_strikes(0, false); },
+     writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15") +
+         writing("sbit09x15"),
+     "", 0, strike_files({"sbit05x15", "sbit06x15", "sbit07x15", "sbit08x15", "sbit09x15"})},
+    {"fourth_of_five_fails_in_its_j_file", [] { return five_strikes(8, false); },
+     writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15"),
+     "  Error: indexFormat 9 is not supported.\n", 1,
+     plus(strike_files({"sbit05x15", "sbit06x15", "sbit07x15"}),
+          {{"sbit08x15A.bin", 159 * 32}, {"sbit08x15J.bin", 283 * 32}})},
+    {"second_of_five_fails_in_its_a_file", [] { return five_strikes(6, true); },
+     writing("sbit05x15") + "Writing sbit06x15A.bin\n", "  Error: indexFormat 9 is not supported.\n", 1,
+     plus(strike_files({"sbit05x15"}), {{"sbit06x15A.bin", 33 * 32}})},
+    {"last_of_five_fails", [] { return five_strikes(9, true); },
+     writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15") +
+         "Writing sbit09x15A.bin\n",
+     "  Error: indexFormat 9 is not supported.\n", 1,
+     plus(strike_files({"sbit05x15", "sbit06x15", "sbit07x15", "sbit08x15"}), {{"sbit09x15A.bin", 33 * 32}})},
 };
 
 void PrintTo(const StrikeRow& r, std::ostream* os) { *os << r.name; }
@@ -528,23 +581,23 @@ std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, Strike& stri
         const int i = scan_for_subtable(strike, g);
         Bytes cell;
         if (i < 0) {
-            cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+            cell = written_by([&](Cell& c) { compose_blank_cell(c, strike); });
         } else {
             const SubtableRef& s = strike.subtables[static_cast<std::size_t>(i)];
             const int indexFormat = read_u16(font, s.subtable_pos, "indexFormat");
             const auto offset = scan_for_image(font, s.subtable_pos, indexFormat, g);
             if (!offset) {
-                cell = written_by([&](std::FILE* f) { write_blank_cell(f, strike); });
+                cell = written_by([&](Cell& c) { compose_blank_cell(c, strike); });
             } else {
                 GlyphImage image{};
                 image.bitmap_data = ebdt;
                 image.imageFormat = read_u16(font, s.subtable_pos + 2, "imageFormat");
                 image.indexFormat = indexFormat;
                 image.image_offset = read_u32(font, s.subtable_pos + 4, "imageDataOffset") + *offset;
-                cell = written_by([&](std::FILE* f) { write_glyph_cell(f, font, image, strike); });
+                cell = written_by([&](Cell& c) { compose_glyph_cell(c, font, image, strike); });
             }
         }
-        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+        throw Failure{"cell " + ::testing::PrintToString(cell)};
     });
     return result;
 }
@@ -552,8 +605,8 @@ std::string scanned_cell(const FontImage& font, std::uint64_t ebdt, Strike& stri
 std::string written_cell(const FontImage& font, std::uint64_t ebdt, Strike& strike, GlyphId g)
 {
     return failure_of([&] {
-        const Bytes cell = written_by([&](std::FILE* f) { write_code_cell(f, font, strike, ebdt, g); });
-        throw FailCalled{"cell " + ::testing::PrintToString(cell)};
+        const Bytes cell = written_by([&](Cell& c) { compose_code_cell(c, font, strike, ebdt, g); });
+        throw Failure{"cell " + ::testing::PrintToString(cell)};
     });
 }
 
@@ -644,7 +697,7 @@ TEST_P(QuickLookup, GivesTheCellsOfTheScans)
         std::vector<GlyphId> shuffled = order;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
         const std::string blank =
-            "cell " + ::testing::PrintToString(written_by([&](std::FILE* f) { write_blank_cell(f, strike); }));
+            "cell " + ::testing::PrintToString(written_by([&](Cell& c) { compose_blank_cell(c, strike); }));
         int located = 0, failed = 0;
         // Twice, so answers do not depend on which glyph was asked first.
         for (const auto* glyphs : {&shuffled, &order}) {

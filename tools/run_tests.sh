@@ -1,63 +1,121 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: the normal build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run, the
-# manual page lint, the install rules and the 32-bit Windows build under wine.
-# Installs what it needs from Debian's packages when run as root. With
-# CI=true a dependency that cannot be had is a failure, never a skip.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the manual pages' lint, the
+# install rules, a bounded fuzz run, the 32-bit Windows build under wine and
+# the release packages.
+#
+# As root it first installs what it needs from Debian's packages. Not root,
+# the build packages must be there already (without them nothing can be
+# tested), and a test whose own package is missing reports itself skipped.
+# With CI=true anything missing is a failure, never a skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 started=$SECONDS
 
-need_packages=()
+# "a|b" stands for the first of the names that the archive has.
+build_packages=(cmake g++ libgtest-dev libbenchmark-dev)
+test_packages=(
+  libfreetype-dev fonts-terminus-otb     # the comparison with FreeType
+  libpng-dev                             # kelmu2png
+  clang "libclang-rt-dev|libclang-rt-14-dev"  # the fuzz run
+  groff-base                             # the manual pages' lint
+  dpkg-dev                               # the .deb's library dependencies
+  fonts-arphic-uming fonts-wqy-zenhei xfonts-utils xfonts-a12k12 xfonts-shinonome
+)
+
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
-for pkg in cmake g++ libgtest-dev libbenchmark-dev libfreetype-dev fonts-terminus-otb libpng-dev \
-           clang libclang-rt-14-dev groff-base; do
-  have_pkg "$pkg" || need_packages+=("$pkg")
-done
-if [ ${#need_packages[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    echo "== installing ${need_packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need_packages[@]}" >/dev/null
-  else
-    echo "== not root: cannot install ${need_packages[*]}; tests that need them are skipped"
-    if [ "${CI:-}" = true ]; then echo "CI=true: missing dependencies are a failure"; exit 1; fi
+have_any() {
+  local name
+  for name in ${1//|/ }; do have_pkg "$name" && return 0; done
+  return 1
+}
+in_archive() { apt-cache show --no-all-versions "$1" >/dev/null 2>&1; }
+
+missing_build=()
+missing_test=()
+for entry in "${build_packages[@]}"; do have_any "$entry" || missing_build+=("$entry"); done
+for entry in "${test_packages[@]}"; do have_any "$entry" || missing_test+=("$entry"); done
+missing=("${missing_build[@]}" "${missing_test[@]}")
+
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  to_install=()
+  for entry in "${missing[@]}"; do
+    chosen=
+    for name in ${entry//|/ }; do
+      if in_archive "$name"; then chosen=$name; break; fi
+    done
+    if [ -z "$chosen" ]; then echo "== none of ${entry//|/, } is in the package archive" >&2; exit 1; fi
+    to_install+=("$chosen")
+  done
+  echo "== installing ${to_install[*]}"
+  apt-get install -y -qq --no-install-recommends "${to_install[@]}" >/dev/null
+elif [ ${#missing[@]} -gt 0 ]; then
+  if [ ${#missing_build[@]} -gt 0 ]; then
+    echo "== not root: cannot install ${missing_build[*]}, without which nothing can be" \
+      "built or tested; install them (apt-get install ${missing_build[*]}) and run this again" >&2
+    exit 1
   fi
+  echo "== not root: cannot install ${missing_test[*]}; the tests that need them report themselves skipped"
+  if [ "${CI:-}" = true ]; then echo "CI=true: missing dependencies are a failure" >&2; exit 1; fi
 fi
+
+skipped() {
+  echo "== skipped: $1"
+  if [ "${CI:-}" = true ]; then echo "CI=true: a skipped step is a failure" >&2; exit 1; fi
+}
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMU_BENCH=ON >/dev/null
+# Testing is set on here: the README's first command leaves it off in build/.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELMU_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKELMU_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
-if [ -f man/ttf2kelmu.1 ]; then
-  echo "== manual page and install rules"
-  warnings=$(groff -man -Tutf8 -ww man/ttf2kelmu.1 2>&1 >/dev/null)
-  if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
-  prefix=$(mktemp -d)
-  cmake --install build --prefix "$prefix" >/dev/null
-  test -x "$prefix/bin/ttf2kelmu"
-  test -f "$prefix/share/man/man1/ttf2kelmu.1"
-  rm -rf "$prefix"
-  echo "manual page lints clean; install puts bin/ttf2kelmu and share/man/man1/ttf2kelmu.1"
+echo "== manual pages and install rules"
+pages=(man/ttf2kelmu.1 man/kelmu2png.1)
+if command -v groff >/dev/null 2>&1; then
+  for page in "${pages[@]}"; do
+    warnings=$(groff -man -Tutf8 -ww "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then echo "$page: $warnings" >&2; exit 1; fi
+  done
+  echo "${pages[*]} lint clean"
+else
+  skipped "no groff to lint ${pages[*]}"
 fi
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+installed=(bin/ttf2kelmu share/man/man1/ttf2kelmu.1 share/doc/ttf2kelmu/README.md share/doc/ttf2kelmu/LICENSE)
+if [ -x build/kelmu2png ]; then
+  installed+=(bin/kelmu2png share/man/man1/kelmu2png.1)
+else
+  skipped "kelmu2png is not built (no libpng): its install is not checked"
+fi
+for file in "${installed[@]}"; do
+  if [ ! -f "$prefix/$file" ]; then echo "cmake --install did not install $file" >&2; exit 1; fi
+done
+for program in bin/ttf2kelmu bin/kelmu2png; do
+  if [ -f "$prefix/$program" ] && [ ! -x "$prefix/$program" ]; then echo "$program is not executable" >&2; exit 1; fi
+done
+cmp man/ttf2kelmu.1 "$prefix/share/man/man1/ttf2kelmu.1"
+rm -rf "$prefix"
+echo "install puts ${installed[*]}"
 
-if [ -x tools/ci/fuzz.sh ] || [ -f tools/ci/fuzz.sh ]; then
-  echo "== bounded fuzz run"
-  bash tools/ci/fuzz.sh "${KELMU_FUZZ_SECONDS:-60}"
-fi
+echo "== bounded fuzz run"
+bash tools/ci/fuzz.sh "${KELMU_FUZZ_SECONDS:-60}"
 
-if [ -f tools/ci/windows_leg.sh ]; then
-  echo "== 32-bit Windows build under wine"
-  bash tools/ci/windows_leg.sh "$PWD/build"
-fi
+echo "== 32-bit Windows build under wine"
+win_build=${KELMU_WIN_BUILD:-$PWD/build-win}
+KELMU_WIN_BUILD=$win_build bash tools/ci/windows_leg.sh "$PWD/build"
+
+echo "== release packages"
+bash tools/ci/packages.sh "$PWD/build" "$win_build"
 
 echo "== all tests passed in $(( SECONDS - started )) s"

@@ -2,20 +2,25 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
-// std::exit, not abort or _exit: the C streams are flushed and closed, so the
-// output file being written keeps every cell made before the failure.
 void fail(const char* format, ...)
 {
-    // Standard output first: with both streams on one pipe the error must
-    // follow the lines that came before it.
-    std::fflush(stdout);
-    std::fputs("  Error: ", stderr);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
     va_end(args);
+    throw Failure{message};
+}
+
+void report_failure(const std::string& message)
+{
+    std::fflush(stdout);
+    std::fputs("  Error: ", stderr);
+    std::fputs(message.c_str(), stderr);
     std::fputs("\n", stderr);
-    std::exit(1);
 }

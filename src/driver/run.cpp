@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <cstdio>
+#include <new>
 
 #include "../font/cmap.h"
 #include "../font/name_prefix.h"
@@ -27,7 +28,7 @@ void convert_tables(const FontImage& font, const TableList& tables)
     if (!cmap) fail("This font has no cmap-data.");
 
     const SegmentTable segments = open_unicode_cmap(font, *cmap);
-    convert_strikes(font, *bitmap_location, *bitmap_data, segments, prefix);
+    convert_strikes(font, *bitmap_location, *bitmap_data, segments, prefix, available_workers());
 }
 
 // A member is converted as the font whose sfnt header stands at its offset;
@@ -73,7 +74,15 @@ int run_tool(int argc, char** argv)
                    stderr);
         return 1;
     }
-    const FontImage font = load_font_image(argv[1]);
-    convert_font(font);
+    try {
+        const FontImage font = load_font_image(argv[1]);
+        convert_font(font);
+    } catch (const Failure& failure) {
+        report_failure(failure.message);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        report_failure("malloc");
+        return 1;
+    }
     return 0;
 }

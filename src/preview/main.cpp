@@ -2,6 +2,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelmu_file.h"
@@ -25,9 +26,10 @@ void run(const Options& options)
     if (std::filesystem::equivalent(options.input, options.output, ignored))
         throw PreviewError(options.output + " would overwrite the input file.");
     const Sheet sheet = layout_sheet(file, options.scale);
+    PngFile out = create_png(options.output);
     std::printf("Writing %s\n", options.output.c_str());
     std::fflush(stdout);
-    write_png(sheet, options.output);
+    write_png(sheet, std::move(out));
 }
 
 }  // namespace

@@ -75,10 +75,17 @@ bool encode(png_structp png, png_infop info, const Sheet& sheet, std::uint8_t* r
 
 }  // namespace
 
-void write_png(const Sheet& sheet, const std::string& path)
+PngFile create_png(const std::string& path)
 {
-    PngSink sink{std::fopen(path.c_str(), "wb"), {}};
-    if (!sink.file) throw PreviewError("Cannot write " + path + ": " + std::strerror(errno) + ".");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw PreviewError("Cannot write " + path + ": " + std::strerror(errno) + ".");
+    return {file, path};
+}
+
+void write_png(const Sheet& sheet, PngFile out)
+{
+    const std::string& path = out.path;
+    PngSink sink{out.file, {}};
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(sheet_width(sheet)));
     png_structp png =

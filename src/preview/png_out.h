@@ -1,9 +1,19 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "sheet.h"
 
-// Writes the sheet to path as an indexed PNG. On failure removes the partly
-// written file and throws PreviewError.
-void write_png(const Sheet& sheet, const std::string& path);
+struct PngFile {
+    std::FILE* file;
+    std::string path;
+};
+
+// Creates or truncates path; throws PreviewError when it cannot, so that a
+// caller can announce the file only once it exists.
+PngFile create_png(const std::string& path);
+
+// Writes the sheet as an indexed PNG and closes the file. On failure removes
+// the partly written file and throws PreviewError.
+void write_png(const Sheet& sheet, PngFile out);

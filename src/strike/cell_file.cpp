@@ -1,18 +1,14 @@
-#include "cell_file.h"
+#include "strike/cell_file.h"
 
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
-#include "cp932_table.h"
-#include "glyph_cell.h"
-#include "glyph_location.h"
+#include "strike/cp932_table.h"
+#include "strike/glyph_location.h"
 
 namespace {
 
-// Unwinding (in tests) closes the file; the tool itself closes it explicitly
-// and checks the result.
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -26,50 +22,123 @@ inline void prefetch(const std::uint8_t* p)
 #endif
 }
 
-}  // namespace
-
-void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                     const SegmentTable& segments, const PrefixBuffer& prefix)
+// A code of the file order: single-byte codes (j1 = 0), then the J grid.
+void code_of(int cell, int& j1, int& j2)
 {
-    const std::int32_t numSizes = read_num_sizes(font, location_table);
-    Strike strike{};
-    CodeGlyphCache cache;
-    for (std::int32_t k = 0; k < numSizes; ++k) {
-        const StrikeHeader header = read_strike_header(font, location_table, k);
-        if (header.cell_height > cell_rows) {
-            // Said, so that a font whose strikes are all too tall does not
-            // end in silence.
-            std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", header.widthMax,
-                        header.cell_height, header.cell_height, cell_rows);
-            continue;
-        }
-        load_strike(font, location_table, k, strike);
-        write_cell_file(CellFileKind::a, font, strike, bitmap_data, segments, prefix, cache);
-        write_cell_file(CellFileKind::j, font, strike, bitmap_data, segments, prefix, cache);
+    if (cell < 0x60) {
+        j1 = 0;
+        j2 = 0x20 + cell;
+    } else if (cell < a_file_cells) {
+        j1 = 0;
+        j2 = 0xA1 + (cell - 0x60);
+    } else {
+        j1 = 0x21 + (cell - a_file_cells) / 94;
+        j2 = 0x21 + (cell - a_file_cells) % 94;
     }
 }
 
-void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& strike,
-                          const PrefixBuffer& prefix)
+// Hands the cells composed so far to the writer.
+void publish(StrikeProgress* progress, int complete, bool done)
 {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", strike.widthMax, strike.cell_height,
-                  kind == CellFileKind::a ? "A.bin" : "J.bin");
-    const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
-    const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
-    std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);
+    if (!progress) return;
+    {
+        std::lock_guard lock(progress->mutex);
+        progress->published = complete;
+        progress->done = done;
+    }
+    progress->changed.notify_all();
 }
 
-void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, const SegmentTable& segments,
-                     const PrefixBuffer& prefix, CodeGlyphCache& cache)
+// Images are located this many cells ahead of the cell being made, so that
+// each is fetched from memory while the cells before it are composed.
+constexpr int located_ahead = 8;
+// Cells are handed to a writer on another thread in runs of this many, and
+// once the A file's are all made.
+constexpr int published_run = 1024;
+
+// Where the glyph of each of the next cells lies, located ahead; a failed
+// location is kept until its cell is reached, since the cells before it are
+// still made.
+struct LocatedAhead {
+    std::optional<GlyphImage> images[located_ahead];
+    int located = 0;  // cells located so far
+    int failed_at;    // the first cell that cannot be made, or the end
+    std::string failure;
+};
+
+void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
+                 const CodeGlyphs& codes)
+{
+    const int cell = ahead.located;
+    if (cell >= ahead.failed_at) return;
+    if (cell == static_cast<int>(codes.glyphs.size())) {
+        ahead.failed_at = cell;
+        ahead.failure = *codes.failure;
+        return;
+    }
+    const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
+    std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
+    try {
+        const int subtable = find_subtable(strike, g);
+        image = subtable < 0 ? std::nullopt : locate_glyph(font, strike, subtable, bitmap_data, g);
+    } catch (const Failure& failure) {
+        ahead.failed_at = cell;
+        ahead.failure = failure.message;
+        return;
+    }
+    if (image) {
+        const std::uint64_t pos = image->bitmap_data + image->image_offset;
+        if (pos < font.bytes.size()) prefetch(font.bytes.data() + pos);
+    }
+    ++ahead.located;
+}
+
+// Composes the strike's cells; ends through fail at damage, with
+// out.complete counting the cells before it.
+void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, const CodeGlyphs& codes,
+                   ComposedStrike& out, StrikeProgress* progress)
+{
+    Cell* const cells = out.cells.get();
+    LocatedAhead ahead;
+    ahead.failed_at = strike_cells;
+    for (int i = 0; i < located_ahead; ++i) locate_next(ahead, font, strike, bitmap_data, codes);
+    for (int cell = 0; cell < strike_cells; ++cell) {
+        if (cell == ahead.failed_at) fail("%s", ahead.failure.c_str());
+        const std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
+        if (image)
+            compose_glyph_cell(cells[cell], font, *image, strike);
+        else
+            compose_blank_cell(cells[cell], strike);
+        out.complete = cell + 1;
+        if (out.complete == a_file_cells || out.complete % published_run == 0)
+            publish(progress, out.complete, false);
+        locate_next(ahead, font, strike, bitmap_data, codes);
+    }
+}
+
+// The cells before wanted once they are complete, or all there will be:
+// how many are complete, and whether composing has ended.
+int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int wanted, bool& done)
+{
+    if (!progress) {
+        done = true;
+        return strike.complete;
+    }
+    std::unique_lock lock(progress->mutex);
+    progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
+    done = progress->done;
+    return progress->published;
+}
+
+// One file: its "Writing" line, then cells [first, end) as they are made.
+// The stream's buffer is as large as it ever was, so that a device that
+// refuses the bytes is met at the same point as when cells were written one
+// by one.
+void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* progress, int first, int end,
+                     const PrefixBuffer& prefix)
 {
     char name[256];
-    build_cell_file_name(name, kind, strike, prefix);
-    // Fewer, larger writes; the stream still holds every complete cell when
-    // fail exits, since exit flushes it. The buffer is given, not only its
-    // size: glibc ignores the size of a buffer it is left to allocate. It is
-    // declared first so that it outlives the stream.
+    build_cell_file_name(name, kind, strike.widthMax, strike.cell_height, prefix);
     constexpr std::size_t buffer_size = std::size_t(1) << 16;
     std::unique_ptr<char[]> buffer;
     try {
@@ -77,36 +146,84 @@ void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
     } catch (const std::bad_alloc&) {
         fail("malloc");
     }
+    // Declared after the buffer, so that it is closed before the buffer goes.
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
-
-    int cell = kind == CellFileKind::a ? 0 : a_file_cells;
-    const auto write_code = [&](int j1, int j2) {
-        // The codes of a J file visit the images in no useful order: the
-        // image a few cells on is fetched while this one is made.
-        constexpr int ahead = 8;
-        if (cell + ahead < a_file_cells + j_file_cells) {
-            const GlyphId next = cache.glyphs[static_cast<std::size_t>(cell + ahead)];
-            if (next >= 0)
-                if (const std::uint8_t* p = glyph_image_hint(font, strike, bitmap_data, next)) prefetch(p);
-        }
-        GlyphId& g = cache.glyphs[static_cast<std::size_t>(cell++)];
-        if (g == CodeGlyphCache::unknown) g = code_to_glyph(font, segments, j1, j2);
-        write_code_cell(file.get(), font, strike, bitmap_data, g);
-    };
-    if (kind == CellFileKind::a) {
-        for (int c = 0x20; c <= 0x7F; ++c) write_code(0, c);
-        for (int c = 0xA1; c <= 0xDF; ++c) write_code(0, c);
-    } else {
-        for (int j1 = 0x21; j1 <= 0x7E; ++j1)
-            for (int j2 = 0x21; j2 <= 0x7E; ++j2) write_code(j1, j2);
+    for (int written = first; written < end;) {
+        bool done;
+        const int complete = std::min(wait_for_cells(strike, progress, std::min(written + published_run, end), done), end);
+        const auto bytes = static_cast<std::size_t>(complete - written) * cell_size;
+        if (bytes > 0 && std::fwrite(strike.cells[written].bytes, 1, bytes, file.get()) != bytes) fail("fwrite");
+        written = complete;
+        // A file cut short by damage is closed as it stands when the failure
+        // unwinds.
+        if (done && written < end) fail("%s", strike.failure->c_str());
     }
     // Flushed first: some C run-times report a failed final flush of a stream
     // with a buffer of its caller's through fflush only, not fclose.
     const bool flushed = std::fflush(file.get()) == 0;
     if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
+}
+
+}  // namespace
+
+CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments)
+{
+    CodeGlyphs codes;
+    codes.glyphs.reserve(strike_cells);
+    try {
+        for (int cell = 0; cell < strike_cells; ++cell) {
+            int j1, j2;
+            code_of(cell, j1, j2);
+            codes.glyphs.push_back(code_to_glyph(font, segments, j1, j2));
+        }
+    } catch (const Failure& failure) {
+        codes.failure = failure.message;
+    }
+    return codes;
+}
+
+void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    StrikeProgress* progress)
+{
+    out.complete = -1;
+    out.failure.reset();
+    try {
+        load_strike(font, location_table, k, strike);
+        out.widthMax = strike.widthMax;
+        out.cell_height = strike.cell_height;
+        if (!out.cells) out.cells.reset(new Cell[strike_cells]);
+        out.complete = 0;
+        compose_cells(font, strike, bitmap_data, codes, out, progress);
+    } catch (const Failure& failure) {
+        out.failure = failure.message;
+    } catch (const std::bad_alloc&) {
+        out.failure = "malloc";
+    }
+    publish(progress, out.complete, true);
+}
+
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress)
+{
+    // The A file is opened once its cells are made, or composing has
+    // stopped: before the first cell, the strike has no files.
+    bool done;
+    if (wait_for_cells(strike, progress, 0, done) < 0 && done) fail("%s", strike.failure->c_str());
+    write_cell_file(CellFileKind::a, strike, progress, 0, a_file_cells, prefix);
+    write_cell_file(CellFileKind::j, strike, progress, a_file_cells, strike_cells, prefix);
+}
+
+void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,
+                          const PrefixBuffer& prefix)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", widthMax, cell_height, kind == CellFileKind::a ? "A.bin" : "J.bin");
+    const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
+    const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
+    std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);
 }
 
 GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j1, int j2)
@@ -136,18 +253,17 @@ ShiftJis jis_to_shift_jis(int j1, int j2)
     return {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
 }
 
-void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, GlyphId g)
+void compose_code_cell(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data, GlyphId g)
 {
     const int subtable = find_subtable(strike, g);
     if (subtable < 0) {
-        write_blank_cell(file, strike);
+        compose_blank_cell(cell, strike);
         return;
     }
     const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
     if (!image) {
-        write_blank_cell(file, strike);
+        compose_blank_cell(cell, strike);
         return;
     }
-    write_glyph_cell(file, font, *image, strike);
+    compose_glyph_cell(cell, font, *image, strike);
 }

@@ -1,44 +1,88 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "../font/cmap.h"
-#include "../font/name_prefix.h"
+#include "font/cmap.h"
+#include "font/name_prefix.h"
 #include "font_image.h"
 #include "glyph_id.h"
-#include "strike.h"
+#include "strike/glyph_cell.h"
+#include "strike/strike.h"
 
 enum class CellFileKind { a, j };
 
 constexpr int a_file_cells = 159;
 constexpr int j_file_cells = 94 * 94;
+constexpr int strike_cells = a_file_cells + j_file_cells;
 
 struct ShiftJis {
     std::uint8_t lead;
     std::uint8_t trail;
 };
 
-// The glyph of every code of both files, in file order (A then J), filled as
-// the codes are first looked up: the cmap is the same for every strike.
-struct CodeGlyphCache {
-    static constexpr GlyphId unknown = -2;
-    std::vector<GlyphId> glyphs = std::vector<GlyphId>(a_file_cells + j_file_cells, unknown);
+// The glyph of every code of both files, in file order (A then J), looked up
+// once per font: the cmap is the same for every strike. The lookups stop at
+// the first that fails; a strike that reaches that code fails there.
+struct CodeGlyphs {
+    std::vector<GlyphId> glyphs;
+    std::optional<std::string> failure;  // of the lookup of code glyphs.size()
 };
 
-// Writes the A and J files of every strike no taller than the cell.
+CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments);
+
+// A strike's two files as cells in memory: A then J, the first complete ones
+// of them when composing stopped on damage.
+struct ComposedStrike {
+    std::uint8_t widthMax;
+    std::uint8_t cell_height;
+    std::unique_ptr<Cell[]> cells;
+    int complete;  // -1 when the strike failed before its first cell
+    std::optional<std::string> failure;
+};
+
+// How far the composing of a strike has got, for a writer on another thread:
+// the cells before published are complete, and once done is set the strike's
+// complete count and failure are final.
+struct StrikeProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int published = -1;
+    bool done = false;
+};
+
+// Loads strike k (which must be usable) into strike and composes its cells
+// into out, whose cell buffer it keeps between calls, publishing them into
+// progress as they are made when there is one. Never ends the run: a failure
+// is kept in out with the cells before it.
+void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    StrikeProgress* progress);
+
+// Writes the composed strike's files as the one-thread run does: each file's
+// "Writing" line, then its complete cells, taken as progress publishes them
+// when there is one; where composing stopped, the failure is reported after
+// the cells before it.
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress);
+
+// Writes the A and J files of every strike no taller than the cell, and a
+// line for every taller one, composing strikes on up to workers threads
+// (none below two).
 void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                     const SegmentTable& segments, const PrefixBuffer& prefix);
+                     const SegmentTable& segments, const PrefixBuffer& prefix, unsigned workers);
+
+// How many threads the machine lends this process.
+unsigned available_workers();
 
 // The file's name in a 256-byte buffer; a long prefix is cut so the whole
 // name fits in 255 bytes.
-void build_cell_file_name(char (&name)[256], CellFileKind kind, const Strike& strike,
+void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,
                           const PrefixBuffer& prefix);
-
-void write_cell_file(CellFileKind kind, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, const SegmentTable& segments,
-                     const PrefixBuffer& prefix, CodeGlyphCache& cache);
 
 // With j1 = 0, j2 is a single-byte code; otherwise (j1, j2) is a JIS X 0208
 // row and column. Codes that code page 932 leaves unassigned have no glyph.
@@ -46,5 +90,5 @@ GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, int j
 
 ShiftJis jis_to_shift_jis(int j1, int j2);
 
-void write_code_cell(std::FILE* file, const FontImage& font, Strike& strike,
-                     std::uint64_t bitmap_data, GlyphId g);
+// The cell of glyph g: its image, or a blank cell when it has none.
+void compose_code_cell(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data, GlyphId g);

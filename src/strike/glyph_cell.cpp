@@ -243,40 +243,27 @@ void draw_composite(Cell& cell, const FontImage& font, Strike& strike, const Gly
 
 }  // namespace
 
-void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image, Strike& strike)
+void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& image, Strike& strike)
 {
-    Cell cell{};
+    cell = Cell{};
     GlyphMetrics metrics;
     std::uint64_t bitmap_pos;
     bool byte_aligned;
     if (read_simple_image(font, image, metrics, bitmap_pos, byte_aligned)) {
         write_cell_header(cell, metrics.advance);
         write_bit_rows(cell, font, bitmap_pos, metrics, strike, byte_aligned);
-    } else {
-        // The composite's metrics place its box, as a glyph's do, and give
-        // the advance; its components are drawn from the box's top left.
-        const std::uint64_t count_pos = components_of(font, image, &metrics);
-        write_cell_header(cell, metrics.advance);
-        CompositeWalk walk;
-        draw_composite(cell, font, strike, image, count_pos, glyph_top(metrics, strike), metrics.bearingX,
-                       walk);
+        return;
     }
-    put_cell(file, cell);
+    // The composite's metrics place its box, as a glyph's do, and give the
+    // advance; its components are drawn from the box's top left.
+    const std::uint64_t count_pos = components_of(font, image, &metrics);
+    write_cell_header(cell, metrics.advance);
+    CompositeWalk walk;
+    draw_composite(cell, font, strike, image, count_pos, glyph_top(metrics, strike), metrics.bearingX, walk);
 }
 
-void write_blank_cell(std::FILE* file, const Strike& strike)
+void compose_blank_cell(Cell& cell, const Strike& strike)
 {
-    Cell cell{};
+    cell = Cell{};
     write_cell_header(cell, strike.widthMax);
-    put_cell(file, cell);
-}
-
-void put_cell(std::FILE* file, const Cell& cell)
-{
-#ifdef __GLIBC__
-    // One thread writes each file: the stream's lock buys nothing per cell.
-    if (fwrite_unlocked(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
-#else
-    if (std::fwrite(cell.bytes, 1, cell_size, file) != cell_size) fail("fwrite");
-#endif
 }

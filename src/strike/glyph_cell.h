@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "font_image.h"
 #include "glyph_location.h"
@@ -34,12 +33,11 @@ int glyph_top(const GlyphMetrics& glyph, const Strike& strike);
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned);
 
-// Composes the glyph's cell and writes it; an unsupported image format, a
-// damaged composite or anything read outside the file ends the run before
-// anything of the cell is written. Composites locate their components in
-// the strike, hence not const.
-void write_glyph_cell(std::FILE* file, const FontImage& font, const GlyphImage& image, Strike& strike);
+// Composes the glyph's cell; an unsupported image format, a damaged
+// composite or anything read outside the file ends it through fail, the cell
+// then incomplete. Composites locate their components in the strike, hence
+// not const.
+void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& image, Strike& strike);
 
-void write_blank_cell(std::FILE* file, const Strike& strike);
-
-void put_cell(std::FILE* file, const Cell& cell);
+// The cell of a code without an image: widthMax, then nothing drawn.
+void compose_blank_cell(Cell& cell, const Strike& strike);

@@ -41,9 +41,3 @@ struct GlyphImage {
 // format or an index read outside the file.
 std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
                                        std::uint64_t bitmap_data, GlyphId g);
-
-// Where glyph g's image starts, when that can be told from what earlier
-// lookups have read, without reading outside the file; nullptr otherwise. A
-// hint for prefetching: it never ends the run and changes nothing.
-const std::uint8_t* glyph_image_hint(const FontImage& font, const Strike& strike,
-                                     std::uint64_t bitmap_data, GlyphId g);

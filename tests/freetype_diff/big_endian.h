@@ -38,5 +38,10 @@ inline std::uint32_t be_u32(const std::vector<std::uint8_t>& font, std::uint64_t
            std::uint32_t(font[pos + 2]) << 8 | font[pos + 3];
 }
 
-// Offset of the last directory entry tagged tag or alternate, or throws.
-std::uint64_t find_last_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate);
+// Offset of the last (or first) directory entry tagged tag or alternate in
+// the table directory of the sfnt header at sfnt (a collection member's, or
+// 0), or throws.
+std::uint64_t find_last_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
+                              std::uint64_t sfnt = 0);
+std::uint64_t find_first_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
+                               std::uint64_t sfnt = 0);

@@ -10,12 +10,18 @@ struct StrikeInfo {
     int widthMax;
     int maxBeforeBL;
     int minAfterBL;
+    int ascender;     // hori line metrics, bytes 16 and 17
+    int descender;
     int ppemX;
     int ppemY;
-    int cell_height;  // (maxBeforeBL - minAfterBL) mod 256
+    // The cell's lowest line below the baseline and its height, (top -
+    // bottom) mod 256: minAfterBL and maxBeforeBL, or the ascender and
+    // descender when both of those are 0, as fonttosfnt leaves them.
+    int line_bottom;
+    int cell_height;
 };
 
-// The strikes of the font's 'EBLC' (or 'bloc') table, the last one in the
-// directory as the tool takes it; throws std::runtime_error on a font whose
-// tables lie outside the file.
-std::vector<StrikeInfo> read_eblc_strikes(const std::vector<std::uint8_t>& font);
+// The strikes of the 'EBLC' (or 'bloc') table of the sfnt header at sfnt,
+// the last one in its directory as the tool takes it; throws
+// std::runtime_error on a font whose tables lie outside the file.
+std::vector<StrikeInfo> read_eblc_strikes(const std::vector<std::uint8_t>& font, std::uint64_t sfnt = 0);

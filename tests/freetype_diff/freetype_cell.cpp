@@ -53,9 +53,15 @@ Expected expected_cell(FT_Face face, const StrikeInfo& strike, int unit, int cma
         e.note = "own cmap reading gives glyph " + std::to_string(cmap_answer);
         return e;
     }
+    return glyph_cell(face, e.glyph, strike);
+}
+
+Expected glyph_cell(FT_Face face, unsigned glyph, const StrikeInfo& strike)
+{
+    Expected e{CellSource::no_image, blank_cell(strike), glyph, {}};
     // Without FT_LOAD_SBITS_ONLY a glyph missing from the strike would come
     // back as a scaled outline from 'glyf'.
-    const FT_Error error = FT_Load_Glyph(face, e.glyph, FT_LOAD_SBITS_ONLY);
+    const FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_SBITS_ONLY);
     if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
         e.source = CellSource::no_image;
         e.note = error != 0 ? "FT_Load_Glyph error " + std::to_string(error) : "not a bitmap";
@@ -74,7 +80,7 @@ Expected expected_cell(FT_Face face, const StrikeInfo& strike, int unit, int cma
     const int h = static_cast<int>(slot->bitmap.rows);
     const int w = static_cast<int>(slot->bitmap.width);
     const int bottom = slot->bitmap_top - h;
-    const int top = strike.cell_height - h - (bottom - strike.minAfterBL);
+    const int top = strike.cell_height - h - (bottom - strike.line_bottom);
     e.wide = w > 8;
     e.shifted = slot->bitmap_left != 0;
     for (int r = 0; r < h; ++r) {

@@ -35,6 +35,13 @@ struct Expected {
 // widthMax, 0, then 15 empty rows.
 CellBytes blank_cell(const StrikeInfo& strike);
 
+// The cell of glyph's embedded bitmap in the strike selected on face, set as
+// the tool sets a glyph: its lowest row strike.line_bottom below the cell's
+// lowest line, its columns from bitmap_left; the advance is FreeType's. A
+// glyph without a bitmap is no_image, a reading that fails the checks
+// oracle_error.
+Expected glyph_cell(FT_Face face, unsigned glyph, const StrikeInfo& strike);
+
 // The cell of UTF-16 unit (or -1 for a code that code page 932 leaves
 // unassigned) in the strike selected on face, through face's charmap;
 // cmap_answer is the oracle's own reading of the cmap for unit (a glyph, 0

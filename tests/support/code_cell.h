@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 
 #include "font_builder.h"
 #include "strike/cell_file.h"
@@ -13,7 +11,7 @@
 #include "support/cell_picture.h"
 #include "support/font_image_of.h"
 
-// Everything write_code_cell writes for glyph g of strike 0 of a font laid
+// The cell compose_code_cell makes for glyph g of strike 0 of a font laid
 // out by bitmap_font without a name (cmap, EBLC, EBDT), or with EBLC and EBDT
 // at the directory entries given.
 inline Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)
@@ -23,13 +21,9 @@ inline Bytes written_cell(const Bytes& bytes, GlyphId g, std::size_t eblc_entry 
     const std::uint64_t ebdt = table_offset(bytes, ebdt_entry);
     Strike strike{};
     EXPECT_TRUE(load_strike(font, eblc, 0, strike));
-    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-    write_code_cell(file.get(), font, strike, ebdt, g);
-    std::fflush(file.get());
-    std::rewind(file.get());
-    Bytes out;
-    for (int c; (c = std::fgetc(file.get())) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-    return out;
+    Cell cell{};
+    compose_code_cell(cell, font, strike, ebdt, g);
+    return Bytes(cell.bytes, cell.bytes + cell_size);
 }
 
 inline Picture cell_of(const Bytes& bytes, GlyphId g, std::size_t eblc_entry = 1, std::size_t ebdt_entry = 2)

@@ -2,10 +2,7 @@
 
 #include <string>
 
-// What fail throws in tests and the fuzz target, in place of exiting.
-struct FailCalled {
-    std::string message;
-};
+#include "fail.h"
 
 // The message fail was called with while running f, or "(no failure)".
 template <typename F>
@@ -13,7 +10,7 @@ std::string failure_of(F&& f)
 {
     try {
         f();
-    } catch (const FailCalled& failure) {
+    } catch (const Failure& failure) {
         return failure.message;
     }
     return "(no failure)";

@@ -73,21 +73,14 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
-ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd, Streams streams)
+ToolRun run_program(const std::vector<std::string>& args, const fs::path& cwd, Streams streams)
 {
-    const char* exe_override = std::getenv("TTF2KELMU_EXE");
-    const char* runner = std::getenv("TTF2KELMU_RUNNER");
-    const std::string exe = exe_override && *exe_override ? exe_override : TTF2KELMU_EXE;
-
-    std::vector<std::string> argv_strings;
-    if (runner && *runner) argv_strings.push_back(runner);
-    argv_strings.push_back(exe);
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> argv_strings = args;
     std::vector<char*> argv;
     for (std::string& s : argv_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    // Captured outside cwd so that the tool's directory holds only its own files.
+    // Captured outside cwd so that the program's directory holds only its own files.
     const fs::path capture = make_temp_dir();
     const std::string out_path = (capture / "stdout").string();
     const std::string err_path = (capture / "stderr").string();
@@ -109,7 +102,7 @@ ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd,
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    // The pipe is drained before waiting, so that a full pipe cannot stall the tool.
+    // The pipe is drained before waiting, so that a full pipe cannot stall the program.
     std::string through_pipe;
     if (streams == Streams::merged) {
         close(pipe_ends[1]);
@@ -130,12 +123,26 @@ ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd,
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     run.out = streams == Streams::merged ? through_pipe : read_text(out_path);
     run.err = streams == Streams::merged ? std::string() : read_text(err_path);
+    std::error_code ignored;
+    fs::remove_all(capture, ignored);
+    return run;
+}
+
+ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const fs::path& cwd, Streams streams)
+{
+    const char* exe_override = std::getenv("TTF2KELMU_EXE");
+    const char* runner = std::getenv("TTF2KELMU_RUNNER");
+    const std::string exe = exe_override && *exe_override ? exe_override : TTF2KELMU_EXE;
+
+    std::vector<std::string> argv;
+    if (runner && *runner) argv.push_back(runner);
+    argv.push_back(exe);
+    argv.insert(argv.end(), args.begin(), args.end());
+    ToolRun run = run_program(argv, cwd, streams);
     if (runner && *runner) {
         run.out = without_cr_before_lf(run.out);
         run.err = without_cr_before_lf(run.err);
     }
-    std::error_code ignored;
-    fs::remove_all(capture, ignored);
     record_run(cwd);
     return run;
 }

@@ -25,12 +25,18 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs the built tool with args in cwd. TTF2KELMU_EXE overrides the binary
-// and TTF2KELMU_RUNNER names a program to run it with (wine for the Windows
-// build, whose CRLF line ends are then read as LF).
 // With Streams::merged both go to one pipe, as in `ttf2kelmu f.ttf 2>&1 | cat`,
 // and out holds what came through it, in order.
 enum class Streams { apart, merged };
+
+// Runs args[0], looked up on PATH, with the rest as its arguments in cwd,
+// standard input from /dev/null; status 127 when it cannot be started.
+ToolRun run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    Streams streams = Streams::apart);
+
+// Runs the built tool with args in cwd. TTF2KELMU_EXE overrides the binary
+// and TTF2KELMU_RUNNER names a program to run it with (wine for the Windows
+// build, whose CRLF line ends are then read as LF).
 ToolRun run_ttf2kelmu(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       Streams streams = Streams::apart);
 

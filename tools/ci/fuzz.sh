@@ -56,17 +56,12 @@ corpus="$run/corpus"
 artifacts="$run/artifacts"
 rm -rf "$seeds" "$artifacts"
 mkdir -p "$corpus" "$artifacts"
-if [ -f "$root/examples/sample.ttf" ]; then
-    "$build/fuzz/make_seeds" "$seeds" "$root/examples/sample.ttf"
-else
-    "$build/fuzz/make_seeds" "$seeds"
-fi
+"$build/fuzz/make_seeds" "$seeds" "$root/examples/sample.ttf"
 built=$(date +%s)
 
 # Paths are absolute: the target changes directory at its first input.
 log="$run/fuzz.log"
-set -- "$corpus" "$seeds"
-[ -d "$root/fuzz/regressions" ] && set -- "$@" "$root/fuzz/regressions"
+set -- "$corpus" "$seeds" "$root/fuzz/regressions"
 status=0
 "$build/fuzz/convert_fuzzer" "$@" \
     -fork=2 -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \

@@ -157,35 +157,30 @@ fi
 echo "the runs' directories are the same: $runs runs, $files files"
 
 sample=$root/examples/sample.ttf
-sample_files=0
-if [ -f "$sample" ]; then
-  echo "== sample font"
-  mkdir "$work/sample-linux" "$work/sample-windows"
-  cp "$sample" "$work/sample-linux/sample.ttf"
-  cp "$sample" "$work/sample-windows/sample.ttf"
-  status_l=0
-  status_w=0
-  (cd "$work/sample-linux" && "$linux_exe" sample.ttf >../sample-linux.out 2>../sample-linux.err) || status_l=$?
-  (cd "$work/sample-windows" && wine "$exe" sample.ttf >../sample-windows.out 2>../sample-windows.err) || status_w=$?
-  if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
-    cat "$work/sample-linux.err" "$work/sample-windows.err" >&2
-    echo "windows leg: converting the sample font failed (Linux $status_l, Windows $status_w)" >&2
-    exit 1
-  fi
-  if ! diff <(cat "$work/sample-linux.out") <(tr -d '\r' <"$work/sample-windows.out") >&2; then
-    echo "windows leg: the two builds print different lines for the sample font" >&2
-    exit 1
-  fi
-  if ! diff -r "$work/sample-linux" "$work/sample-windows" >&2; then
-    echo "windows leg: the two builds write different files for the sample font" >&2
-    exit 1
-  fi
-  sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
-  if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
-  echo "sample font: $sample_files files, byte for byte the same"
-else
-  echo "no examples/sample.ttf: sample comparison not run"
+echo "== sample font"
+mkdir "$work/sample-linux" "$work/sample-windows"
+cp "$sample" "$work/sample-linux/sample.ttf"
+cp "$sample" "$work/sample-windows/sample.ttf"
+status_l=0
+status_w=0
+(cd "$work/sample-linux" && "$linux_exe" sample.ttf >../sample-linux.out 2>../sample-linux.err) || status_l=$?
+(cd "$work/sample-windows" && wine "$exe" sample.ttf >../sample-windows.out 2>../sample-windows.err) || status_w=$?
+if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
+  cat "$work/sample-linux.err" "$work/sample-windows.err" >&2
+  echo "windows leg: converting the sample font failed (Linux $status_l, Windows $status_w)" >&2
+  exit 1
 fi
+if ! diff <(cat "$work/sample-linux.out") <(tr -d '\r' <"$work/sample-windows.out") >&2; then
+  echo "windows leg: the two builds print different lines for the sample font" >&2
+  exit 1
+fi
+if ! diff -r "$work/sample-linux" "$work/sample-windows" >&2; then
+  echo "windows leg: the two builds write different files for the sample font" >&2
+  exit 1
+fi
+sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
+if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
+echo "sample font: $sample_files files, byte for byte the same"
 
 wineserver -k 2>/dev/null || true
 wine_started=false
