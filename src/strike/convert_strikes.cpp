@@ -52,7 +52,7 @@ struct Inputs {
     const FontImage& font;
     std::uint64_t location_table;
     std::uint64_t bitmap_data;
-    const CodeGlyphs& codes;
+    const CodeGlyphs& codes;  // read only once codes_ready is set
 };
 
 // A strike being composed, or composed and not yet written.
@@ -75,6 +75,7 @@ struct StrikeQueue {
     std::deque<Slot> slots;  // started and not yet written, in order; only the front is ever removed
     std::vector<ComposedStrike> spare;  // cell buffers of written strikes
     std::size_t started = 0;
+    bool codes_ready = false;
     bool failed = false;
     bool stopping = false;
 };
@@ -89,6 +90,8 @@ void work(StrikeQueue& queue)
                    queue.slots.size() < queue.limit;
         });
         if (queue.stopping || queue.failed || queue.started == queue.strikes.size()) return;
+        queue.changed.wait(lock, [&] { return queue.stopping || queue.codes_ready; });
+        if (queue.stopping) return;
         const std::int32_t k = queue.strikes[queue.started++];
         Slot& slot = queue.slots.emplace_back();
         if (!queue.spare.empty()) {
@@ -161,36 +164,38 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
                      const SegmentTable& segments, const PrefixBuffer& prefix, unsigned workers)
 {
     const StrikeList list = read_strike_list(font, location_table);
-    const CodeGlyphs codes = list.usable > 0 ? look_up_codes(font, segments) : CodeGlyphs{};
-    const Inputs in{font, location_table, bitmap_data, codes};
+    std::vector<std::int32_t> usable;
+    for (std::size_t k = 0; k < list.headers.size(); ++k)
+        if (list.headers[k].cell_height <= cell_rows) usable.push_back(static_cast<std::int32_t>(k));
 
-    // Two strikes or more, and more than one core: composing overlaps writing.
-    workers = std::min<unsigned>({workers, static_cast<unsigned>(list.usable), 8});
-    if (workers >= 2) {
-        std::vector<std::int32_t> usable;
-        for (std::size_t k = 0; k < list.headers.size(); ++k)
-            if (list.headers[k].cell_height <= cell_rows) usable.push_back(static_cast<std::int32_t>(k));
-        // A worker that finishes a strike starts the next while the writer
-        // is still taking the earlier ones.
-        StrikeQueue queue{in, std::move(usable), workers + 1, {}, {}, {}, {}};
-        const Workers running(queue, workers);
-        for (const StrikeHeader& header : list.headers) {
-            if (header.cell_height > cell_rows) {
-                say_passed_over(header);
-                continue;
-            }
+    // Workers compose while this thread writes. Composing a strike takes
+    // less than writing it, so two stay ahead of the writer; each one more
+    // costs its start and its memory. They are started first, so that they
+    // are running by the time the codes are looked up.
+    CodeGlyphs codes;
+    const Inputs in{font, location_table, bitmap_data, codes};
+    workers = usable.size() < 2 || workers < 2 ? 0 : std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2});
+    StrikeQueue queue{in, workers > 0 ? usable : std::vector<std::int32_t>{}, workers + 1, {}, {}, {}, {}};
+    const Workers running(queue, workers);
+    if (!usable.empty()) codes = look_up_codes(font, segments);
+    if (workers > 0) {
+        {
+            std::lock_guard lock(queue.mutex);
+            queue.codes_ready = true;
+        }
+        queue.changed.notify_all();
+    }
+
+    Strike strike{};
+    ComposedStrike composed{};
+    for (std::size_t k = 0; k < list.headers.size(); ++k) {
+        if (list.headers[k].cell_height > cell_rows) {
+            say_passed_over(list.headers[k]);
+        } else if (workers > 0) {
             Slot& slot = next_slot(queue);
             write_composed_strike(slot.strike, prefix, &slot.progress);
             release_slot(queue);
-        }
-    } else {
-        Strike strike{};
-        ComposedStrike composed{};
-        for (std::size_t k = 0; k < list.headers.size(); ++k) {
-            if (list.headers[k].cell_height > cell_rows) {
-                say_passed_over(list.headers[k]);
-                continue;
-            }
+        } else {
             compose_strike(font, location_table, bitmap_data, codes, static_cast<std::int32_t>(k), strike, composed,
                            nullptr);
             write_composed_strike(composed, prefix, nullptr);
