@@ -383,6 +383,20 @@ std::vector<FileSize> plus(std::vector<FileSize> files, const std::vector<FileSi
     return files;
 }
 
+// Three strikes whose cmap sends U+3042 (J cell 283) to a glyphIdArray entry
+// past the end of the file: the first strike to reach it ends the run.
+Bytes three_strikes_lookup_outside()
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    const Bytes cmap = cmap_table({{3, 1,
+                                    cmap_format4({{'!', '!', std::uint16_t(1 - '!'), 0},
+                                                  {0x3042, 0x3042, 0, 0xFFFE},
+                                                  {0xFFFF, 0xFFFF, 1, 0}}),
+                                    std::nullopt}});
+    return bitmap_font({{5, 12, -3, {good}}, {6, 12, -3, {good}}, {7, 12, -3, {good}}}, ebdt, cmap);
+}
+
 const std::string tall_passed_over = "  Strike 16x16: cell height 16 is above 15, passed over\n";
 
 struct StrikeRow {
@@ -471,6 +485,9 @@ const StrikeRow strike_rows[] = {
     {"second_of_five_fails_in_its_a_file", [] { return five_strikes(6, true); },
      writing("sbit05x15") + "Writing sbit06x15A.bin\n", "  Error: indexFormat 9 is not supported.\n", 1,
      plus(strike_files({"sbit05x15"}), {{"sbit06x15A.bin", 33 * 32}})},
+    {"lookup_outside_in_first_of_three", three_strikes_lookup_outside, writing("sbit05x15"),
+     "  Error: glyphIdArray lies outside the file.\n", 1,
+     {{"sbit05x15A.bin", 159 * 32}, {"sbit05x15J.bin", 283 * 32}}},
     {"last_of_five_fails", [] { return five_strikes(9, true); },
      writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15") +
          "Writing sbit09x15A.bin\n",

@@ -37,16 +37,26 @@ void code_of(int cell, int& j1, int& j2)
     }
 }
 
-// Hands the cells composed so far to the writer.
+// Hands the cells composed so far to the writer. Notified under the lock: a
+// writer that sees done may destroy the progress as soon as it has the lock.
 void publish(StrikeProgress* progress, int complete, bool done)
 {
     if (!progress) return;
-    {
-        std::lock_guard lock(progress->mutex);
-        progress->published = complete;
-        progress->done = done;
-    }
+    std::lock_guard lock(progress->mutex);
+    progress->published = complete;
+    progress->done = done;
     progress->changed.notify_all();
+}
+
+// How many codes are looked up, once wanted are or the lookups have ended.
+int codes_known(const CodeGlyphs& codes, int wanted)
+{
+    const int known = codes.known.load(std::memory_order_acquire);
+    StrikeProgress* const progress = codes.progress;
+    if (known >= wanted || !progress) return known;
+    std::unique_lock lock(progress->mutex);
+    progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
+    return codes.known.load(std::memory_order_acquire);
 }
 
 // Images are located this many cells ahead of the cell being made, so that
@@ -61,7 +71,8 @@ constexpr int published_run = 1024;
 // still made.
 struct LocatedAhead {
     std::optional<GlyphImage> images[located_ahead];
-    int located = 0;  // cells located so far
+    int located = 0;      // cells located so far
+    int codes_known = 0;  // codes whose glyph is known to have been looked up
     int failed_at;    // the first cell that cannot be made, or the end
     std::string failure;
 };
@@ -71,10 +82,13 @@ void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std
 {
     const int cell = ahead.located;
     if (cell >= ahead.failed_at) return;
-    if (cell == static_cast<int>(codes.glyphs.size())) {
-        ahead.failed_at = cell;
-        ahead.failure = *codes.failure;
-        return;
+    if (cell >= ahead.codes_known) {
+        ahead.codes_known = codes_known(codes, cell + 1);
+        if (cell >= ahead.codes_known) {
+            ahead.failed_at = cell;
+            ahead.failure = *codes.failure;
+            return;
+        }
     }
     const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
     std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
@@ -169,23 +183,30 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
 
 }  // namespace
 
-CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments)
+void look_up_codes(const FontImage& font, const SegmentTable& segments, CodeGlyphs& codes)
 {
-    CodeGlyphs codes;
-    codes.glyphs.reserve(strike_cells);
+    // Published in runs, for strikes composed on other threads meanwhile.
+    constexpr int run = 512;
+    int cell = 0;
     try {
-        for (int cell = 0; cell < strike_cells; ++cell) {
+        for (; cell < strike_cells; ++cell) {
             int j1, j2;
             code_of(cell, j1, j2);
-            codes.glyphs.push_back(code_to_glyph(font, segments, j1, j2));
+            codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(font, segments, j1, j2);
+            if ((cell + 1) % run == 0) {
+                codes.known.store(cell + 1, std::memory_order_release);
+                publish(codes.progress, cell + 1, false);
+            }
         }
     } catch (const Failure& failure) {
         codes.failure = failure.message;
     }
-    return codes;
+    // The failure is set before done is published, under the same lock.
+    codes.known.store(cell, std::memory_order_release);
+    publish(codes.progress, cell, true);
 }
 
-void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                     const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
                     StrikeProgress* progress)
 {
@@ -203,7 +224,10 @@ void compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
     } catch (const std::bad_alloc&) {
         out.failure = "malloc";
     }
+    // Once done is published, out belongs to the writer.
+    const bool failed = out.failure.has_value();
     publish(progress, out.complete, true);
+    return !failed;
 }
 
 void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,15 +27,28 @@ struct ShiftJis {
     std::uint8_t trail;
 };
 
-// The glyph of every code of both files, in file order (A then J), looked up
-// once per font: the cmap is the same for every strike. The lookups stop at
-// the first that fails; a strike that reaches that code fails there.
-struct CodeGlyphs {
-    std::vector<GlyphId> glyphs;
-    std::optional<std::string> failure;  // of the lookup of code glyphs.size()
+// How far the composing of a strike (or the looking up of codes) has got,
+// for a thread that waits on it: the cells before published are complete,
+// and once done is set the count and failure are final.
+struct StrikeProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int published = -1;
+    bool done = false;
 };
 
-CodeGlyphs look_up_codes(const FontImage& font, const SegmentTable& segments);
+// The glyph of every code of both files, in file order (A then J), looked up
+// once per font: the cmap is the same for every strike. The lookups stop at
+// the first that fails; a strike that reaches that code fails there. While
+// another thread looks them up, progress tells how many are known so far.
+struct CodeGlyphs {
+    std::vector<GlyphId> glyphs = std::vector<GlyphId>(strike_cells);
+    std::atomic<int> known{0};           // glyphs before it are final
+    std::optional<std::string> failure;  // of the lookup of code known, once progress is done
+    StrikeProgress* progress = nullptr;  // for waiting on known
+};
+
+void look_up_codes(const FontImage& font, const SegmentTable& segments, CodeGlyphs& codes);
 
 // A strike's two files as cells in memory: A then J, the first complete ones
 // of them when composing stopped on damage.
@@ -46,21 +60,11 @@ struct ComposedStrike {
     std::optional<std::string> failure;
 };
 
-// How far the composing of a strike has got, for a writer on another thread:
-// the cells before published are complete, and once done is set the strike's
-// complete count and failure are final.
-struct StrikeProgress {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int published = -1;
-    bool done = false;
-};
-
 // Loads strike k (which must be usable) into strike and composes its cells
 // into out, whose cell buffer it keeps between calls, publishing them into
 // progress as they are made when there is one. Never ends the run: a failure
-// is kept in out with the cells before it.
-void compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+// is kept in out with the cells before it, and the answer is false.
+bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                     const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
                     StrikeProgress* progress);
 

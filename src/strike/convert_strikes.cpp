@@ -52,7 +52,7 @@ struct Inputs {
     const FontImage& font;
     std::uint64_t location_table;
     std::uint64_t bitmap_data;
-    const CodeGlyphs& codes;  // read only once codes_ready is set
+    const CodeGlyphs& codes;
 };
 
 // A strike being composed, or composed and not yet written.
@@ -75,7 +75,6 @@ struct StrikeQueue {
     std::deque<Slot> slots;  // started and not yet written, in order; only the front is ever removed
     std::vector<ComposedStrike> spare;  // cell buffers of written strikes
     std::size_t started = 0;
-    bool codes_ready = false;
     bool failed = false;
     bool stopping = false;
 };
@@ -90,8 +89,6 @@ void work(StrikeQueue& queue)
                    queue.slots.size() < queue.limit;
         });
         if (queue.stopping || queue.failed || queue.started == queue.strikes.size()) return;
-        queue.changed.wait(lock, [&] { return queue.stopping || queue.codes_ready; });
-        if (queue.stopping) return;
         const std::int32_t k = queue.strikes[queue.started++];
         Slot& slot = queue.slots.emplace_back();
         if (!queue.spare.empty()) {
@@ -101,9 +98,11 @@ void work(StrikeQueue& queue)
         queue.changed.notify_all();  // the writer may wait for this slot
         lock.unlock();
         const Inputs& in = queue.in;
-        compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, k, strike, slot.strike, &slot.progress);
+        // The slot is the writer's once composed: not touched again.
+        const bool whole =
+            compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, k, strike, slot.strike, &slot.progress);
         lock.lock();
-        if (slot.strike.failure) queue.failed = true;
+        if (!whole) queue.failed = true;
     }
 }
 
@@ -170,21 +169,16 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
 
     // Workers compose while this thread writes. Composing a strike takes
     // less than writing it, so two stay ahead of the writer; each one more
-    // costs its start and its memory. They are started first, so that they
-    // are running by the time the codes are looked up.
+    // costs its start and its memory. They are started first, and take the
+    // codes as this thread looks them up.
+    StrikeProgress code_progress;
     CodeGlyphs codes;
     const Inputs in{font, location_table, bitmap_data, codes};
     workers = usable.size() < 2 || workers < 2 ? 0 : std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2});
     StrikeQueue queue{in, workers > 0 ? usable : std::vector<std::int32_t>{}, workers + 1, {}, {}, {}, {}};
+    if (workers > 0) codes.progress = &code_progress;
     const Workers running(queue, workers);
-    if (!usable.empty()) codes = look_up_codes(font, segments);
-    if (workers > 0) {
-        {
-            std::lock_guard lock(queue.mutex);
-            queue.codes_ready = true;
-        }
-        queue.changed.notify_all();
-    }
+    if (!usable.empty()) look_up_codes(font, segments, codes);
 
     Strike strike{};
     ComposedStrike composed{};
