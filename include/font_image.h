@@ -9,6 +9,12 @@
 
 #include "fail.h"
 
+// Large buffers start on a 2 MiB boundary and are offered huge pages where
+// the system has them, so that reading a font of megabytes into fresh
+// memory costs a few page faults rather than one per 4 KiB.
+constexpr std::size_t large_buffer_alignment = std::size_t(1) << 21;
+void advise_large_buffer(void* p, std::size_t bytes);
+
 // Leaves the bytes a vector grows by uninitialised: the file is read straight
 // into them, and zeroing megabytes first would only be thrown away.
 template <class T>
@@ -29,6 +35,21 @@ struct UninitialisedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    static bool is_large(std::size_t n) { return n >= large_buffer_alignment / 2 / sizeof(T); }
+    T* allocate(std::size_t n)
+    {
+        if (!is_large(n)) return std::allocator<T>::allocate(n);
+        if (n > std::size_t(-1) / sizeof(T) - large_buffer_alignment) throw std::bad_alloc();
+        const std::size_t bytes = (n * sizeof(T) + large_buffer_alignment - 1) / large_buffer_alignment * large_buffer_alignment;
+        void* p = ::operator new(bytes, std::align_val_t{large_buffer_alignment});
+        advise_large_buffer(p, bytes);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (!is_large(n)) return std::allocator<T>::deallocate(p, n);
+        ::operator delete(p, std::align_val_t{large_buffer_alignment});
     }
 };
 

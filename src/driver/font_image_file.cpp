@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +35,17 @@ bool file_status(const char* path, std::uint64_t& size, bool& is_directory)
 }
 
 }  // namespace
+
+void advise_large_buffer(void* p, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only advice: without huge pages the buffer works the same.
+    madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 FontImage load_font_image(const char* path)
 {
