@@ -36,15 +36,17 @@ void patch_u32(Bytes& b, std::size_t pos, std::uint32_t v)
     patch_u16(b, pos + 2, v & 0xFFFF);
 }
 
-Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables)
+namespace {
+
+// An sfnt header and its table records, the tables laid out from offset on;
+// returns the offset after them.
+std::uint32_t put_directory(Bytes& font, std::uint32_t version, const std::vector<Table>& tables, std::uint32_t offset)
 {
-    Bytes font;
     put_u32(font, version);         // sfntVersion
     put_u16(font, tables.size());   // numTables
     put_u16(font, 0);               // searchRange
     put_u16(font, 0);               // entrySelector
     put_u16(font, 0);               // rangeShift
-    std::uint32_t offset = 12 + 16 * static_cast<std::uint32_t>(tables.size());
     for (const Table& t : tables) {
         if (t.tag.size() != 4) throw std::invalid_argument("table tag must have four bytes");
         put_tag(font, t.tag.c_str());    // tableTag
@@ -53,10 +55,24 @@ Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables)
         put_u32(font, t.data.size());    // length
         offset += static_cast<std::uint32_t>((t.data.size() + 3) / 4 * 4);
     }
+    return offset;
+}
+
+void put_tables(Bytes& font, const std::vector<Table>& tables)
+{
     for (const Table& t : tables) {
         put_bytes(font, t.data);
         pad_to_4(font);
     }
+}
+
+}  // namespace
+
+Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables)
+{
+    Bytes font;
+    put_directory(font, version, tables, 12 + 16 * static_cast<std::uint32_t>(tables.size()));
+    put_tables(font, tables);
     return font;
 }
 
@@ -405,25 +421,7 @@ Bytes build_collection(const std::vector<Member>& members)
         directory += 12 + 16 * static_cast<std::uint32_t>(m.tables.size());
     }
     std::uint32_t offset = directory;
-    for (const Member& m : members) {
-        put_u32(font, m.version);         // sfntVersion
-        put_u16(font, m.tables.size());   // numTables
-        put_u16(font, 0);                 // searchRange
-        put_u16(font, 0);                 // entrySelector
-        put_u16(font, 0);                 // rangeShift
-        for (const Table& t : m.tables) {
-            if (t.tag.size() != 4) throw std::invalid_argument("table tag must have four bytes");
-            put_tag(font, t.tag.c_str());   // tableTag
-            put_u32(font, 0);               // checksum
-            put_u32(font, offset);          // offset
-            put_u32(font, t.data.size());   // length
-            offset += static_cast<std::uint32_t>((t.data.size() + 3) / 4 * 4);
-        }
-    }
-    for (const Member& m : members)
-        for (const Table& t : m.tables) {
-            put_bytes(font, t.data);
-            pad_to_4(font);
-        }
+    for (const Member& m : members) offset = put_directory(font, m.version, m.tables, offset);
+    for (const Member& m : members) put_tables(font, m.tables);
     return font;
 }
