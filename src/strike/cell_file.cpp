@@ -48,12 +48,21 @@ void publish(StrikeProgress* progress, int complete, bool done)
     progress->changed.notify_all();
 }
 
-// How many codes are looked up, once wanted are or the lookups have ended.
-int codes_known(const CodeGlyphs& codes, int wanted)
+// Codes are looked up this many at a time, and published so to other threads.
+constexpr int looked_up_run = 512;
+
+// How many codes are looked up, once wanted are or the lookups have ended:
+// made here on one thread, waited for when another thread makes them.
+int codes_known(CodeGlyphs& codes, int wanted)
 {
     const int known = codes.known.load(std::memory_order_acquire);
+    if (known >= wanted) return known;
     StrikeProgress* const progress = codes.progress;
-    if (known >= wanted || !progress) return known;
+    if (!progress) {
+        if (!codes.ended)
+            look_up_codes(codes, std::min(strike_cells, (wanted + looked_up_run - 1) / looked_up_run * looked_up_run));
+        return codes.known.load(std::memory_order_relaxed);
+    }
     std::unique_lock lock(progress->mutex);
     progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
     return codes.known.load(std::memory_order_acquire);
@@ -78,7 +87,7 @@ struct LocatedAhead {
 };
 
 void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
-                 const CodeGlyphs& codes)
+                 CodeGlyphs& codes)
 {
     const int cell = ahead.located;
     if (cell >= ahead.failed_at) return;
@@ -109,7 +118,7 @@ void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std
 
 // Composes the strike's cells; ends through fail at damage, with
 // out.complete counting the cells before it.
-void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, const CodeGlyphs& codes,
+void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, CodeGlyphs& codes,
                    ComposedStrike& out, StrikeProgress* progress)
 {
     Cell* const cells = out.cells.get();
@@ -183,31 +192,31 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
 
 }  // namespace
 
-void look_up_codes(const FontImage& font, const SegmentTable& segments, CodeGlyphs& codes)
+void look_up_codes(CodeGlyphs& codes, int wanted)
 {
-    // Published in runs, for strikes composed on other threads meanwhile.
-    constexpr int run = 512;
-    int cell = 0;
+    int cell = codes.known.load(std::memory_order_relaxed);
     try {
-        for (; cell < strike_cells; ++cell) {
+        for (; cell < wanted; ++cell) {
             int j1, j2;
             code_of(cell, j1, j2);
-            codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(font, segments, j1, j2);
-            if ((cell + 1) % run == 0) {
+            codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(*codes.font, *codes.segments, j1, j2);
+            if ((cell + 1) % looked_up_run == 0 && cell + 1 < wanted) {
                 codes.known.store(cell + 1, std::memory_order_release);
                 publish(codes.progress, cell + 1, false);
             }
         }
     } catch (const Failure& failure) {
         codes.failure = failure.message;
+        codes.ended = true;
     }
-    // The failure is set before done is published, under the same lock.
+    if (cell == strike_cells) codes.ended = true;
+    // The failure is set before the end is published, under the same lock.
     codes.known.store(cell, std::memory_order_release);
-    publish(codes.progress, cell, true);
+    publish(codes.progress, cell, codes.ended);
 }
 
 bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
                     StrikeProgress* progress)
 {
     out.complete = -1;

@@ -39,16 +39,23 @@ struct StrikeProgress {
 
 // The glyph of every code of both files, in file order (A then J), looked up
 // once per font: the cmap is the same for every strike. The lookups stop at
-// the first that fails; a strike that reaches that code fails there. While
-// another thread looks them up, progress tells how many are known so far.
+// the first that fails; a strike that reaches that code fails there. On one
+// thread they are made as the first strike needs them, so that a strike cut
+// short by damage costs no lookups past it; while another thread makes them,
+// progress tells how many are known so far.
 struct CodeGlyphs {
+    const FontImage* font = nullptr;
+    const SegmentTable* segments = nullptr;
     std::vector<GlyphId> glyphs = std::vector<GlyphId>(strike_cells);
     std::atomic<int> known{0};           // glyphs before it are final
-    std::optional<std::string> failure;  // of the lookup of code known, once progress is done
-    StrikeProgress* progress = nullptr;  // for waiting on known
+    bool ended = false;                  // by the thread that looks them up
+    std::optional<std::string> failure;  // of the lookup of code known, once ended
+    StrikeProgress* progress = nullptr;  // for waiting on known, when another thread looks them up
 };
 
-void look_up_codes(const FontImage& font, const SegmentTable& segments, CodeGlyphs& codes);
+// Looks up codes until wanted are known or the lookups end, at the last code
+// or the first that fails.
+void look_up_codes(CodeGlyphs& codes, int wanted);
 
 // A strike's two files as cells in memory: A then J, the first complete ones
 // of them when composing stopped on damage.
@@ -65,7 +72,7 @@ struct ComposedStrike {
 // progress as they are made when there is one. Never ends the run: a failure
 // is kept in out with the cells before it, and the answer is false.
 bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    const CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
                     StrikeProgress* progress);
 
 // Writes the composed strike's files as the one-thread run does: each file's

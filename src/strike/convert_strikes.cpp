@@ -52,7 +52,7 @@ struct Inputs {
     const FontImage& font;
     std::uint64_t location_table;
     std::uint64_t bitmap_data;
-    const CodeGlyphs& codes;
+    CodeGlyphs& codes;  // only waited on by the workers: this thread looks the codes up
 };
 
 // A strike being composed, or composed and not yet written.
@@ -173,12 +173,14 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
     // codes as this thread looks them up.
     StrikeProgress code_progress;
     CodeGlyphs codes;
+    codes.font = &font;
+    codes.segments = &segments;
     const Inputs in{font, location_table, bitmap_data, codes};
     workers = usable.size() < 2 || workers < 2 ? 0 : std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2});
     StrikeQueue queue{in, workers > 0 ? usable : std::vector<std::int32_t>{}, workers + 1, {}, {}, {}, {}};
     if (workers > 0) codes.progress = &code_progress;
     const Workers running(queue, workers);
-    if (!usable.empty()) look_up_codes(font, segments, codes);
+    if (workers > 0) look_up_codes(codes, strike_cells);
 
     Strike strike{};
     ComposedStrike composed{};
