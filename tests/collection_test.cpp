@@ -79,6 +79,17 @@ Bytes member_directory_past_the_file()
     return font;
 }
 
+// The offsetTable lists the first member's directory at every entry: the
+// members share one directory and its tables.
+Bytes one_directory_listed(std::vector<Table> tables, int times)
+{
+    std::vector<Member> members(static_cast<std::size_t>(times), Member{0x00010000, tables});
+    Bytes font = build_collection(members);
+    const std::uint32_t first = static_cast<std::uint32_t>(font[12]) << 24 | font[13] << 16 | font[14] << 8 | font[15];
+    for (int i = 1; i < times; ++i) patch_u32(font, 12 + 4 * static_cast<std::size_t>(i), first);
+    return font;
+}
+
 std::vector<CollectionCase> collection_cases()
 {
     return {
@@ -114,6 +125,14 @@ std::vector<CollectionCase> collection_cases()
         {"member_directory_past_the_file", member_directory_past_the_file(),
          collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind,
          "  Error: table directory lies outside the file.\n", 1, files({"Alpha16x15"})},
+        {"one_directory_listed_twice", one_directory_listed(member_tables("Alpha"), 2),
+         collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind + writing("Alpha16x15"), "", 0,
+         files({"Alpha16x15"})},
+        {"directory_without_bitmaps_listed_three_times", one_directory_listed(without(member_tables("A"), "EBLC"), 3),
+         collection_kind + microsoft_kind + "  Member 0: no bitmap location table, passed over\n" + microsoft_kind +
+             "  Member 1: no bitmap location table, passed over\n" + microsoft_kind +
+             "  Member 2: no bitmap location table, passed over\n",
+         "", 0, files({})},
         {"unnamed_members", build_collection({{0x00010000, member_tables("")}, {0x00010000, member_tables("", 9)}}),
          collection_kind + microsoft_kind + writing("sbit16x15") + microsoft_kind + writing("sbit09x15"), "", 0,
          files({"sbit16x15", "sbit09x15"})},

@@ -511,6 +511,34 @@ TEST_P(StrikesEndToEnd, WritesTheFilesOfUsableStrikes)
     EXPECT_EQ(files_with_sizes(dir.path()), row.files);
 }
 
+// Where the system will not start the workers, or only one of them, the
+// strikes are composed on fewer threads or none, and the run is the same.
+TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
+{
+#ifndef KELMU_FAIL_THREAD_START
+    GTEST_SKIP() << "no thread-refusing library in this build";
+#else
+    for (const char* name : {"five_strikes_all_whole", "fourth_of_five_fails_in_its_j_file",
+                             "lookup_outside_in_first_of_three"}) {
+        const StrikeRow& row = *std::find_if(std::begin(strike_rows), std::end(strike_rows),
+                                             [&](const StrikeRow& r) { return std::string(r.name) == name; });
+        for (const char* allowed : {"0", "1"}) {
+            ScratchDir dir;
+            write_file_bytes(dir.path() / "f.ttf", row.font());
+            setenv("LD_PRELOAD", KELMU_FAIL_THREAD_START, 1);
+            setenv("KELMU_THREADS_ALLOWED", allowed, 1);
+            const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
+            unsetenv("LD_PRELOAD");
+            unsetenv("KELMU_THREADS_ALLOWED");
+            EXPECT_EQ(run.out, "  Microsoft TrueType/OpenType\n" + row.out) << name << ", threads allowed " << allowed;
+            EXPECT_EQ(run.err, row.err) << name << ", threads allowed " << allowed;
+            EXPECT_EQ(run.status, row.status) << name << ", threads allowed " << allowed;
+            EXPECT_EQ(files_with_sizes(dir.path()), row.files) << name << ", threads allowed " << allowed;
+        }
+    }
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Strike, StrikesEndToEnd, ::testing::ValuesIn(strike_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 

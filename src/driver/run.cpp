@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <unordered_map>
 
 #include "font/cmap.h"
 #include "font/name_prefix.h"
@@ -31,9 +32,14 @@ void convert_tables(const FontImage& font, const TableList& tables)
     convert_strikes(font, *bitmap_location, *bitmap_data, segments, prefix, available_workers());
 }
 
+// Which bitmap table a member at an offset lacks, once its directory has been
+// read: a collection may list one directory many times, and each would be
+// read again for the same answer.
+using MissingTables = std::unordered_map<std::uint32_t, const char*>;
+
 // A member is converted as the font whose sfnt header stands at its offset;
 // one without embedded bitmaps, or not TrueType at all, is only noted.
-void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset)
+void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset, MissingTables& missing_at)
 {
     const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
     if (!kind) {
@@ -41,17 +47,21 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
         return;
     }
     std::fputs(kind, stdout);
-    const TableList tables = build_table_list(font, offset);
-    const char* missing = nullptr;
-    if (!find_table(tables, "EBDT", "bdat", TableMatch::last))
-        missing = "bitmap data";
-    else if (!find_table(tables, "EBLC", "bloc", TableMatch::last))
-        missing = "bitmap location";
-    if (missing) {
-        std::printf("  Member %u: no %s table, passed over\n", static_cast<unsigned>(member), missing);
-        return;
+    const auto known = missing_at.find(offset);
+    const char* missing = known != missing_at.end() ? known->second : nullptr;
+    if (!missing) {
+        const TableList tables = build_table_list(font, offset);
+        if (!find_table(tables, "EBDT", "bdat", TableMatch::last))
+            missing = "bitmap data";
+        else if (!find_table(tables, "EBLC", "bloc", TableMatch::last))
+            missing = "bitmap location";
+        if (!missing) {
+            convert_tables(font, tables);
+            return;
+        }
+        missing_at.emplace(offset, missing);
     }
-    convert_tables(font, tables);
+    std::printf("  Member %u: no %s table, passed over\n", static_cast<unsigned>(member), missing);
 }
 
 }  // namespace
@@ -63,7 +73,9 @@ void convert_font(const FontImage& font)
         return;
     }
     const std::vector<std::uint32_t> offsets = read_collection_offsets(font);
-    for (std::size_t member = 0; member < offsets.size(); ++member) convert_member(font, member, offsets[member]);
+    MissingTables missing_at;
+    for (std::size_t member = 0; member < offsets.size(); ++member)
+        convert_member(font, member, offsets[member], missing_at);
 }
 
 int run_tool(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "strike/cp932_table.h"
 #include "strike/glyph_location.h"
@@ -104,9 +105,9 @@ void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std
     try {
         const int subtable = find_subtable(strike, g);
         image = subtable < 0 ? std::nullopt : locate_glyph(font, strike, subtable, bitmap_data, g);
-    } catch (const Failure& failure) {
+    } catch (Failure& failure) {
         ahead.failed_at = cell;
-        ahead.failure = failure.message;
+        ahead.failure = std::move(failure.message);
         return;
     }
     if (image) {
@@ -205,8 +206,14 @@ void look_up_codes(CodeGlyphs& codes, int wanted)
                 publish(codes.progress, cell + 1, false);
             }
         }
-    } catch (const Failure& failure) {
-        codes.failure = failure.message;
+    } catch (Failure& failure) {
+        // Moved, not copied: nothing here may throw, or the workers would
+        // wait on codes that never end.
+        codes.failure = std::move(failure.message);
+        codes.ended = true;
+    } catch (const std::bad_alloc&) {
+        // Short enough to need no allocation of its own.
+        codes.failure = "malloc";
         codes.ended = true;
     }
     if (cell == strike_cells) codes.ended = true;
@@ -228,8 +235,9 @@ bool compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
         if (!out.cells) out.cells.reset(new Cell[strike_cells]);
         out.complete = 0;
         compose_cells(font, strike, bitmap_data, codes, out, progress);
-    } catch (const Failure& failure) {
-        out.failure = failure.message;
+    } catch (Failure& failure) {
+        // Moved, not copied: nothing may escape a worker.
+        out.failure = std::move(failure.message);
     } catch (const std::bad_alloc&) {
         out.failure = "malloc";
     }

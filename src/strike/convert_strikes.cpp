@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef __linux__
@@ -20,7 +21,6 @@ namespace {
 struct StrikeList {
     std::vector<StrikeHeader> headers;
     std::optional<std::string> failure;
-    int usable = 0;
 };
 
 StrikeList read_strike_list(const FontImage& font, std::uint64_t location_table)
@@ -30,10 +30,9 @@ StrikeList read_strike_list(const FontImage& font, std::uint64_t location_table)
         const std::int32_t numSizes = read_num_sizes(font, location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             list.headers.push_back(read_strike_header(font, location_table, k));
-            if (list.headers.back().cell_height <= cell_rows) ++list.usable;
         }
-    } catch (const Failure& failure) {
-        list.failure = failure.message;
+    } catch (Failure& failure) {
+        list.failure = std::move(failure.message);
     } catch (const std::bad_alloc&) {
         list.failure = "malloc";
     }
@@ -63,18 +62,18 @@ struct Slot {
 
 // Usable strikes, composed by workers in the order of their
 // bitmapSizeTables and written by the caller's thread in the same order,
-// each as fast as its cells are made. A bounded number are in flight, so
-// memory does not grow with the strikes; after a failure no later strike is
-// started.
+// each as fast as its cells are made. Strike i is composed in ring slot i
+// modulo its size, made before any worker starts, so that memory does not
+// grow with the strikes and no worker allocates for the queue; after a
+// failure no later strike is started.
 struct StrikeQueue {
     const Inputs& in;
     std::vector<std::int32_t> strikes;
-    std::size_t limit;
+    std::vector<Slot> ring;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Slot> slots;  // started and not yet written, in order; only the front is ever removed
-    std::vector<ComposedStrike> spare;  // cell buffers of written strikes
-    std::size_t started = 0;
+    std::size_t started = 0;  // strikes a worker has taken
+    std::size_t written = 0;  // strikes the writer is done with
     bool failed = false;
     bool stopping = false;
 };
@@ -86,40 +85,40 @@ void work(StrikeQueue& queue)
     for (;;) {
         queue.changed.wait(lock, [&] {
             return queue.stopping || queue.failed || queue.started == queue.strikes.size() ||
-                   queue.slots.size() < queue.limit;
+                   queue.started - queue.written < queue.ring.size();
         });
         if (queue.stopping || queue.failed || queue.started == queue.strikes.size()) return;
-        const std::int32_t k = queue.strikes[queue.started++];
-        Slot& slot = queue.slots.emplace_back();
-        if (!queue.spare.empty()) {
-            slot.strike = std::move(queue.spare.back());
-            queue.spare.pop_back();
+        const std::size_t i = queue.started++;
+        Slot& slot = queue.ring[i % queue.ring.size()];
+        {
+            std::lock_guard reset(slot.progress.mutex);
+            slot.progress.published = -1;
+            slot.progress.done = false;
         }
         queue.changed.notify_all();  // the writer may wait for this slot
         lock.unlock();
         const Inputs& in = queue.in;
         // The slot is the writer's once composed: not touched again.
-        const bool whole =
-            compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, k, strike, slot.strike, &slot.progress);
+        const bool whole = compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, queue.strikes[i],
+                                          strike, slot.strike, &slot.progress);
         lock.lock();
         if (!whole) queue.failed = true;
     }
 }
 
-// The next strike in order, once a worker has started it.
+// The next strike in order, once a worker has taken it.
 Slot& next_slot(StrikeQueue& queue)
 {
     std::unique_lock lock(queue.mutex);
-    queue.changed.wait(lock, [&] { return !queue.slots.empty(); });
-    return queue.slots.front();
+    queue.changed.wait(lock, [&] { return queue.started > queue.written; });
+    return queue.ring[queue.written % queue.ring.size()];
 }
 
 void release_slot(StrikeQueue& queue)
 {
     {
         std::lock_guard lock(queue.mutex);
-        queue.spare.push_back(std::move(queue.slots.front().strike));
-        queue.slots.pop_front();
+        ++queue.written;
     }
     queue.changed.notify_all();
 }
@@ -129,10 +128,7 @@ struct Workers {
     StrikeQueue& queue;
     std::vector<std::thread> threads;
 
-    Workers(StrikeQueue& q, unsigned count) : queue(q)
-    {
-        for (unsigned i = 0; i < count; ++i) threads.emplace_back(work, std::ref(queue));
-    }
+    explicit Workers(StrikeQueue& q) : queue(q) {}
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     ~Workers()
@@ -145,6 +141,28 @@ struct Workers {
         for (std::thread& t : threads) t.join();
     }
 };
+
+// Up to count workers, fewer where the system will not give them: with none
+// the strikes are composed on this thread, and the run is the same.
+void start_workers(Workers& workers, unsigned count, CodeGlyphs& codes, StrikeProgress& code_progress)
+{
+    try {
+        workers.queue.ring = std::vector<Slot>(count + 1);
+        workers.threads.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // Set before any worker starts, which orders it before their reads.
+    codes.progress = &code_progress;
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            workers.threads.emplace_back(work, std::ref(workers.queue));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (workers.threads.empty()) codes.progress = nullptr;
+}
 
 }  // namespace
 
@@ -176,18 +194,20 @@ void convert_strikes(const FontImage& font, std::uint64_t location_table, std::u
     codes.font = &font;
     codes.segments = &segments;
     const Inputs in{font, location_table, bitmap_data, codes};
-    workers = usable.size() < 2 || workers < 2 ? 0 : std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2});
-    StrikeQueue queue{in, workers > 0 ? usable : std::vector<std::int32_t>{}, workers + 1, {}, {}, {}, {}};
-    if (workers > 0) codes.progress = &code_progress;
-    const Workers running(queue, workers);
-    if (workers > 0) look_up_codes(codes, strike_cells);
+    StrikeQueue queue{in, usable, {}, {}, {}};
+    Workers running(queue);
+    if (usable.size() >= 2 && workers >= 2)
+        start_workers(running, std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2}), codes,
+                      code_progress);
+    const bool threaded = !running.threads.empty();
+    if (threaded) look_up_codes(codes, strike_cells);
 
     Strike strike{};
     ComposedStrike composed{};
     for (std::size_t k = 0; k < list.headers.size(); ++k) {
         if (list.headers[k].cell_height > cell_rows) {
             say_passed_over(list.headers[k]);
-        } else if (workers > 0) {
+        } else if (threaded) {
             Slot& slot = next_slot(queue);
             write_composed_strike(slot.strike, prefix, &slot.progress);
             release_slot(queue);

@@ -1,0 +1,19 @@
+// Preloaded into the tool, makes pthread_create fail once
+// KELMU_THREADS_ALLOWED threads have been started, as a process limit does.
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    static std::atomic<int> started{0};
+    const char* allowed = std::getenv("KELMU_THREADS_ALLOWED");
+    if (allowed && started++ >= std::atoi(allowed)) return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return real(thread, attr, start, arg);
+}
