@@ -225,6 +225,47 @@ TEST(Composite, SixteenLevelsAnd4096ComponentsAreDrawn)
     EXPECT_EQ(cell_of(composite_font(8, {composite(std::vector<Component>(4096, {10, 0, 0}))}), 20), square_at_box);
 }
 
+// Glyphs 20 to 30 share one composite image (index format 2, imageSize 0),
+// as a font may give many codes one glyph's picture.
+Bytes shared_composite_font(const Glyph& shared)
+{
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable simple = make_subtable(1, 2, {{10, square}}, ebdt);
+    const IndexSubtable format5 = make_subtable(2, 5, {{11, dots}}, ebdt);
+    const IndexSubtable nested = make_subtable(1, 8, {{12, composite({{10, 4, 0}})}}, ebdt);
+    IndexSubtable top{20, 30, 2, 8, static_cast<std::uint32_t>(ebdt.size()), {}};
+    put_u32(top.data, 0);                       // imageSize
+    put_bytes(top.data, big_metrics(shared));   // bigMetrics
+    put_bytes(ebdt, glyph_image(8, shared));
+    pad_to_4(ebdt);
+    return bitmap_font({{9, 12, -3, {simple, format5, nested, top}}}, ebdt, unicode_cmap({{'A', 20}}));
+}
+
+// Every glyph of a shared composite image gets its cell, and a cycle through
+// any of them fails for each.
+TEST(Composite, GlyphsSharingACompositeImage)
+{
+    const Bytes font = shared_composite_font(three_parts);
+    const FontImage image = font_image(font);
+    Strike strike{};
+    ASSERT_TRUE(load_strike(image, table_offset(font, 1), 0, strike));
+    for (GlyphId g : {20, 25, 30, 20}) {
+        Cell cell{};
+        compose_code_cell(cell, image, strike, table_offset(font, 2), g);
+        EXPECT_EQ(picture_of(cell.bytes), three_parts_cell) << "glyph " << g;
+    }
+    const Bytes cyclic = shared_composite_font(composite({{10, 0, 0}, {25, 0, 0}}));
+    const FontImage cyclic_image = font_image(cyclic);
+    Strike cyclic_strike{};
+    ASSERT_TRUE(load_strike(cyclic_image, table_offset(cyclic, 1), 0, cyclic_strike));
+    for (GlyphId g : {20, 25, 20}) {
+        Cell cell{};
+        EXPECT_EQ(failure_of([&] { compose_code_cell(cell, cyclic_image, cyclic_strike, table_offset(cyclic, 2), g); }),
+                  "Composite glyph 25 contains itself.")
+            << "glyph " << g;
+    }
+}
+
 // The composite is the last image of EBDT, the font's last table, and ends
 // with its one component: a file cut inside it fails on the field cut.
 TEST(Composite, ReadsNothingOutsideTheFile)

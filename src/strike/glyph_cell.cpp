@@ -254,12 +254,21 @@ void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& ima
         write_bit_rows(cell, font, bitmap_pos, metrics, strike, byte_aligned);
         return;
     }
+    // Its glyph ID matters only to a cycle, and a glyph whose image forms
+    // none gives the same cell as every other glyph of that image.
+    static_assert(sizeof cell.bytes == std::tuple_size_v<decltype(strike.composite_cells)::mapped_type>);
+    const std::uint64_t key = (image.bitmap_data + image.image_offset) << 1 | (image.imageFormat == 9);
+    if (const auto drawn = strike.composite_cells.find(key); drawn != strike.composite_cells.end()) {
+        std::memcpy(cell.bytes, drawn->second.data(), sizeof cell.bytes);
+        return;
+    }
     // The composite's metrics place its box, as a glyph's do, and give the
     // advance; its components are drawn from the box's top left.
     const std::uint64_t count_pos = components_of(font, image, &metrics);
     write_cell_header(cell, metrics.advance);
     CompositeWalk walk;
     draw_composite(cell, font, strike, image, count_pos, glyph_top(metrics, strike), metrics.bearingX, walk);
+    std::memcpy(strike.composite_cells[key].data(), cell.bytes, sizeof cell.bytes);
 }
 
 void compose_blank_cell(Cell& cell, const Strike& strike)

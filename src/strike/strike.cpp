@@ -97,6 +97,7 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
         strike.subtables.clear();
         strike.subtables.shrink_to_fit();
         strike.arrays.clear();
+        strike.composite_cells.clear();
         strike.subtables.reserve(static_cast<std::size_t>(n));
         strike.arrays.resize(static_cast<std::size_t>(n));
         for (std::uint64_t i = 0; i < n; ++i) {

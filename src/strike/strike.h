@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "font_image.h"
@@ -49,6 +51,10 @@ struct Strike {
     // scan of its subtable's array from the start stops at, or not_listed.
     std::vector<std::uint32_t> listing;
     std::vector<ResolvedArray> arrays;  // per subtable
+    // The cells of the composite images drawn so far, by the image's place in
+    // the file and its format: glyphs that share one composite image are
+    // drawn once, however many components it takes.
+    std::unordered_map<std::uint64_t, std::array<std::uint8_t, 32>> composite_cells;
 };
 
 constexpr int cell_rows = 15;
