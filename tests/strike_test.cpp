@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -535,6 +536,58 @@ TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
             EXPECT_EQ(run.status, row.status) << name << ", threads allowed " << allowed;
             EXPECT_EQ(files_with_sizes(dir.path()), row.files) << name << ", threads allowed " << allowed;
         }
+    }
+#endif
+}
+
+// Threads are asked for only where there are two usable strikes or more and
+// more than one core, and then two of them.
+TEST(ThreadStart, OnlyForSeveralStrikesAndCores)
+{
+#ifndef KELMU_FAIL_THREAD_START
+    GTEST_SKIP() << "no thread-recording library in this build";
+#else
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
+    struct Case {
+        const char* name;
+        Bytes font;
+        bool one_core;
+        int threads;
+    };
+    const Case cases[] = {
+        {"one usable strike", one_strike(16, 12, -3), false, 0},
+        {"one usable strike beside a tall one", bitmap_font({{16, 12, -4, {}}, {16, 12, -3, {}}}, new_ebdt(),
+                                                             unicode_cmap({{'!', 1}})), false, 0},
+        {"five strikes", five_strikes(0, false), false, 2},
+        {"five strikes on one core", five_strikes(0, false), true, 0},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        write_file_bytes(dir.path() / "f.ttf", c.font);
+        const std::string log = (dir.path() / "threads.log").string();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (c.one_core) {
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        setenv("LD_PRELOAD", KELMU_FAIL_THREAD_START, 1);
+        setenv("KELMU_THREAD_LOG", log.c_str(), 1);
+        const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
+        unsetenv("LD_PRELOAD");
+        unsetenv("KELMU_THREAD_LOG");
+        if (c.one_core) {
+            ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        }
+        EXPECT_EQ(run.status, 0) << c.name;
+        const Bytes lines = std::filesystem::exists(log) ? read_file_bytes(log) : Bytes{};
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.threads) << c.name;
     }
 #endif
 }
