@@ -36,7 +36,11 @@ struct UninitialisedAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+#ifdef __linux__
     static bool is_large(std::size_t n) { return n >= large_buffer_alignment / 2 / sizeof(T); }
+#else
+    static bool is_large(std::size_t) { return false; }  // no huge pages to ask for
+#endif
     T* allocate(std::size_t n)
     {
         if (!is_large(n)) return std::allocator<T>::allocate(n);
