@@ -291,6 +291,26 @@ void composite_seeds()
         StrikeSpec deep = composite_strike(ebdt4, 4);
         return bitmap_font({deep}, ebdt4, unicode_cmap({{0x41, 3}, {0x42, 4}, {0x43, 5}, {0x3042, 6}}));
     }());
+
+    // A chain of 17 composites over a simple glyph, one level past the limit,
+    // and a tree of 13 levels of two components each, which passes the
+    // limit on the components a cell draws. 'A' takes glyph 12, two levels
+    // down, which stays within both, and is drawn before 'B' fails.
+    auto chain_font = [](int levels, bool twice) {
+        Bytes chain_ebdt = new_ebdt();
+        std::vector<GlyphEntry> entries;
+        for (int i = 0; i < levels; ++i) {
+            const auto next = static_cast<std::uint16_t>(11 + i);
+            std::vector<Component> parts{{next, 0, 0}};
+            if (twice) parts.push_back({next, 1, 1});
+            entries.push_back({static_cast<std::uint16_t>(10 + i), composite(parts)});
+        }
+        const IndexSubtable composites = make_subtable(1, 9, entries, chain_ebdt);
+        const IndexSubtable leaf = make_subtable(1, 2, {{static_cast<std::uint16_t>(10 + levels), glyph_a}}, chain_ebdt);
+        return bitmap_font({{9, 12, -3, {composites, leaf}}}, chain_ebdt, unicode_cmap({{0x41, 12}, {0x42, 10}}));
+    };
+    write_seed("composite-nests-too-deep", chain_font(17, false));
+    write_seed("composite-too-many-components", chain_font(13, true));
 }
 
 // Two bitmap members with their own names, a member whose sfnt version is
