@@ -1,6 +1,7 @@
 // Writes the seed corpus: small builder fonts that reach every index and
-// image format, name and cmap variants, several strikes and hostile counts,
-// plus the sample font cut down to the tables the tool reads.
+// image format, deep pixels and composites, name and cmap variants, several
+// strikes, collections and hostile counts, plus the sample font cut down to
+// the tables the tool reads.
 //
 //   make_seeds OUT_DIR [sample.ttf]
 
@@ -216,6 +217,140 @@ void hostile_seeds()
     write_seed("hostile-index1-range-past-offsets", font);
 }
 
+// A 10 x 3 glyph whose rows cross byte boundaries at every depth, with pixels
+// just below and at half intensity.
+Glyph deep_glyph(int depth)
+{
+    Glyph g{{"#-.....-.+", ".+.#+#+.#-", "++-....-#+"}, 1, 5, 11};
+    g.depth = depth;
+    return g;
+}
+
+// Every simple image format once at the depth, the last glyph clipped by the
+// cell's right edge.
+void depth_seeds()
+{
+    for (int depth : {2, 4, 8}) {
+        Bytes ebdt = new_ebdt();
+        Glyph clipped = deep_glyph(depth);
+        clipped.bearingX = 10;
+        StrikeSpec strike{12, 12, -3,
+                          {make_subtable(1, 1, {{1, deep_glyph(depth)}}, ebdt),
+                           make_subtable(3, 2, {{2, deep_glyph(depth)}, {3, std::nullopt}}, ebdt),
+                           make_subtable(2, 5, {{4, deep_glyph(depth)}}, ebdt),
+                           make_subtable(4, 6, {{5, deep_glyph(depth)}}, ebdt),
+                           make_subtable(1, 7, {{6, clipped}}, ebdt)}};
+        strike.bitDepth = static_cast<std::uint8_t>(depth);
+        write_seed("depth" + std::to_string(depth) + "-images",
+                   bitmap_font({strike}, ebdt,
+                               unicode_cmap({{0x41, 1}, {0x42, 2}, {0x43, 3}, {0x44, 4}, {0x45, 5}, {0x46, 6}})));
+    }
+}
+
+Glyph composite(std::vector<Component> components, int bearingX = 1, int bearingY = 9)
+{
+    Glyph g{std::vector<std::string>(6, std::string(8, '.')), bearingX, bearingY, 9};
+    g.components = std::move(components);
+    return g;
+}
+
+// Glyphs 1 and 2 are simple; 3 (format 8) places both, 4 (format 9) places 3
+// and 1 again, 5 (format 8) places 4 past the cell's edges, 6 contains itself
+// through 7, and 8 names a glyph no subtable holds.
+StrikeSpec composite_strike(Bytes& ebdt, std::uint8_t bitDepth)
+{
+    Glyph square{{"##", "##"}, 5, 9, 7};
+    Glyph deep_square = square;
+    deep_square.depth = bitDepth;
+    Glyph dots{{"#.#"}, 6, 2, 4};
+    dots.depth = bitDepth;
+    return {9, 12, -3,
+            {make_subtable(1, 2, {{1, bitDepth == 1 ? square : deep_square}}, ebdt),
+             make_subtable(2, 5, {{2, dots}}, ebdt),
+             make_subtable(1, 8, {{3, composite({{1, 0, 0}, {2, 3, 2}})}}, ebdt),
+             make_subtable(4, 9, {{4, composite({{3, 1, 1}, {1, -2, 5}})}}, ebdt),
+             make_subtable(3, 8,
+                           {{5, composite({{4, 12, -1}, {4, -3, 10}})},
+                            {6, composite({{7, 0, 0}})},
+                            {7, composite({{6, 1, 0}})},
+                            {8, composite({{200, 0, 0}, {1, 0, 0}})}},
+                           ebdt)},
+            bitDepth};
+}
+
+void composite_seeds()
+{
+    const Bytes cmap = unicode_cmap({{0x41, 3}, {0x42, 4}, {0x43, 5}, {0x44, 8}, {0x45, 6}});
+    Bytes ebdt = new_ebdt();
+    StrikeSpec strike = composite_strike(ebdt, 1);
+    write_seed("composite-nested", bitmap_font({strike}, ebdt, cmap));
+    // The self-containing glyph's code moved last, so that its failure ends
+    // the J file rather than the A file.
+    write_seed("composite-nested-depth4", [&] {
+        Bytes ebdt4 = new_ebdt();
+        StrikeSpec deep = composite_strike(ebdt4, 4);
+        return bitmap_font({deep}, ebdt4, unicode_cmap({{0x41, 3}, {0x42, 4}, {0x43, 5}, {0x3042, 6}}));
+    }());
+
+    // A chain of 17 composites over a simple glyph, one level past the limit,
+    // and a tree of 13 levels of two components each, which passes the
+    // limit on the components a cell draws. 'A' takes glyph 12, two levels
+    // down, which stays within both, and is drawn before 'B' fails.
+    auto chain_font = [](int levels, bool twice) {
+        Bytes chain_ebdt = new_ebdt();
+        std::vector<GlyphEntry> entries;
+        for (int i = 0; i < levels; ++i) {
+            const auto next = static_cast<std::uint16_t>(11 + i);
+            std::vector<Component> parts{{next, 0, 0}};
+            if (twice) parts.push_back({next, 1, 1});
+            entries.push_back({static_cast<std::uint16_t>(10 + i), composite(parts)});
+        }
+        const IndexSubtable composites = make_subtable(1, 9, entries, chain_ebdt);
+        const IndexSubtable leaf = make_subtable(1, 2, {{static_cast<std::uint16_t>(10 + levels), glyph_a}}, chain_ebdt);
+        return bitmap_font({{9, 12, -3, {composites, leaf}}}, chain_ebdt, unicode_cmap({{0x41, 12}, {0x42, 10}}));
+    };
+    write_seed("composite-nests-too-deep", chain_font(17, false));
+    write_seed("composite-too-many-components", chain_font(13, true));
+}
+
+// Two bitmap members with their own names, a member whose sfnt version is
+// no TrueType's, and one without bitmap tables; the last two are passed over.
+void collection_seeds()
+{
+    auto member_tables = [](const char* name, int indexFormat, int imageFormat) {
+        Bytes ebdt = new_ebdt();
+        StrikeSpec strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
+        return bitmap_font_tables({strike}, ebdt, seed_cmap(), name_table({{1, 0, 0, 6, ascii(name)}}));
+    };
+    write_seed("collection-two-members",
+               build_collection({{0x00010000, member_tables("One", 1, 2)}, {0x74727565, member_tables("Two", 5, 5)}}));
+    write_seed("collection-members-passed-over",
+               build_collection({{0x4F54544F, {{"cmap", seed_cmap()}}},
+                                 {0x00010000, member_tables("Kept", 3, 7)},
+                                 {0x00010000, {{"cmap", seed_cmap()}, {"name", name_table({})}}}}));
+}
+
+// fonttosfnt's strikes: maxBeforeBL and minAfterBL 0, the line metrics in
+// ascender and descender. Two strikes, so that workers compose them.
+void line_metrics_seeds()
+{
+    Bytes ebdt = new_ebdt();
+    StrikeSpec zero = one_subtable_strike(1, 2, ebdt);
+    zero.maxBeforeBL = 0;
+    zero.minAfterBL = 0;
+    StrikeSpec second = one_subtable_strike(4, 7, ebdt);
+    second.widthMax = 14;
+    second.maxBeforeBL = 0;
+    second.minAfterBL = 0;
+    Bytes font = bitmap_font({zero, second}, ebdt, seed_cmap());
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t record = table_offset(font, 1) + bitmap_size_table_pos(k);
+        patch_u8(font, record + 16, 12);            // ascender
+        patch_u8(font, record + 17, (-3) & 0xFF);   // descender
+    }
+    write_seed("line-metrics-zero", font);
+}
+
 std::uint32_t be32(const Bytes& b, std::size_t pos)
 {
     return std::uint32_t(b[pos]) << 24 | std::uint32_t(b[pos + 1]) << 16 | std::uint32_t(b[pos + 2]) << 8 |
@@ -263,6 +398,10 @@ int main(int argc, char** argv)
     strike_seeds();
     container_seeds();
     hostile_seeds();
+    depth_seeds();
+    composite_seeds();
+    collection_seeds();
+    line_metrics_seeds();
     if (argc == 3) sample_seed(argv[2]);
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;
