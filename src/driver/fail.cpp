@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 void fail(const char* format, ...)
 {
@@ -14,7 +15,7 @@ void fail(const char* format, ...)
     std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     std::vsnprintf(message.data(), message.size() + 1, format, args);
     va_end(args);
-    throw Failure{message};
+    throw Failure{std::move(message)};
 }
 
 void report_failure(const std::string& message)

@@ -49,6 +49,24 @@ void publish(StrikeProgress* progress, int complete, bool done)
     progress->changed.notify_all();
 }
 
+// What progress has published once wanted are, or once it is done.
+int wait_published(StrikeProgress& progress, int wanted, bool& done)
+{
+    std::unique_lock lock(progress.mutex);
+    progress.changed.wait(lock, [&] { return progress.done || progress.published >= wanted; });
+    done = progress.done;
+    return progress.published;
+}
+
+// The glyph's cell, or a blank cell when there is no image.
+void compose_located_cell(Cell& cell, const FontImage& font, const std::optional<GlyphImage>& image, Strike& strike)
+{
+    if (image)
+        compose_glyph_cell(cell, font, *image, strike);
+    else
+        compose_blank_cell(cell, strike);
+}
+
 // Codes are looked up this many at a time, and published so to other threads.
 constexpr int looked_up_run = 512;
 
@@ -56,17 +74,11 @@ constexpr int looked_up_run = 512;
 // made here on one thread, waited for when another thread makes them.
 int codes_known(CodeGlyphs& codes, int wanted)
 {
-    const int known = codes.known.load(std::memory_order_acquire);
-    if (known >= wanted) return known;
-    StrikeProgress* const progress = codes.progress;
-    if (!progress) {
-        if (!codes.ended)
-            look_up_codes(codes, std::min(strike_cells, (wanted + looked_up_run - 1) / looked_up_run * looked_up_run));
-        return codes.known.load(std::memory_order_relaxed);
-    }
-    std::unique_lock lock(progress->mutex);
-    progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
-    return codes.known.load(std::memory_order_acquire);
+    bool done;
+    if (codes.progress) return wait_published(*codes.progress, wanted, done);
+    if (codes.known < wanted && !codes.ended)
+        look_up_codes(codes, std::min(strike_cells, (wanted + looked_up_run - 1) / looked_up_run * looked_up_run));
+    return codes.known;
 }
 
 // Images are located this many cells ahead of the cell being made, so that
@@ -103,8 +115,7 @@ void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std
     const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
     std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
     try {
-        const int subtable = find_subtable(strike, g);
-        image = subtable < 0 ? std::nullopt : locate_glyph(font, strike, subtable, bitmap_data, g);
+        image = locate_in_strike(font, strike, bitmap_data, g);
     } catch (Failure& failure) {
         ahead.failed_at = cell;
         ahead.failure = std::move(failure.message);
@@ -128,11 +139,7 @@ void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_d
     for (int i = 0; i < located_ahead; ++i) locate_next(ahead, font, strike, bitmap_data, codes);
     for (int cell = 0; cell < strike_cells; ++cell) {
         if (cell == ahead.failed_at) fail("%s", ahead.failure.c_str());
-        const std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
-        if (image)
-            compose_glyph_cell(cells[cell], font, *image, strike);
-        else
-            compose_blank_cell(cells[cell], strike);
+        compose_located_cell(cells[cell], font, ahead.images[cell % located_ahead], strike);
         out.complete = cell + 1;
         if (out.complete == a_file_cells || out.complete % published_run == 0)
             publish(progress, out.complete, false);
@@ -144,14 +151,9 @@ void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_d
 // how many are complete, and whether composing has ended.
 int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int wanted, bool& done)
 {
-    if (!progress) {
-        done = true;
-        return strike.complete;
-    }
-    std::unique_lock lock(progress->mutex);
-    progress->changed.wait(lock, [&] { return progress->done || progress->published >= wanted; });
-    done = progress->done;
-    return progress->published;
+    if (progress) return wait_published(*progress, wanted, done);
+    done = true;
+    return strike.complete;
 }
 
 // One file: its "Writing" line, then cells [first, end) as they are made.
@@ -195,16 +197,13 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
 
 void look_up_codes(CodeGlyphs& codes, int wanted)
 {
-    int cell = codes.known.load(std::memory_order_relaxed);
+    int cell = codes.known;
     try {
         for (; cell < wanted; ++cell) {
             int j1, j2;
             code_of(cell, j1, j2);
             codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(*codes.font, *codes.segments, j1, j2);
-            if ((cell + 1) % looked_up_run == 0 && cell + 1 < wanted) {
-                codes.known.store(cell + 1, std::memory_order_release);
-                publish(codes.progress, cell + 1, false);
-            }
+            if ((cell + 1) % looked_up_run == 0 && cell + 1 < wanted) publish(codes.progress, cell + 1, false);
         }
     } catch (Failure& failure) {
         // Moved, not copied: nothing here may throw, or the workers would
@@ -217,8 +216,9 @@ void look_up_codes(CodeGlyphs& codes, int wanted)
         codes.ended = true;
     }
     if (cell == strike_cells) codes.ended = true;
-    // The failure is set before the end is published, under the same lock.
-    codes.known.store(cell, std::memory_order_release);
+    // The glyphs and the failure are stored before they are published,
+    // under the same lock.
+    codes.known = cell;
     publish(codes.progress, cell, codes.ended);
 }
 
@@ -296,15 +296,5 @@ ShiftJis jis_to_shift_jis(int j1, int j2)
 
 void compose_code_cell(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data, GlyphId g)
 {
-    const int subtable = find_subtable(strike, g);
-    if (subtable < 0) {
-        compose_blank_cell(cell, strike);
-        return;
-    }
-    const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
-    if (!image) {
-        compose_blank_cell(cell, strike);
-        return;
-    }
-    compose_glyph_cell(cell, font, *image, strike);
+    compose_located_cell(cell, font, locate_in_strike(font, strike, bitmap_data, g), strike);
 }

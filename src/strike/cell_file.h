@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -47,10 +46,12 @@ struct CodeGlyphs {
     const FontImage* font = nullptr;
     const SegmentTable* segments = nullptr;
     std::vector<GlyphId> glyphs = std::vector<GlyphId>(strike_cells);
-    std::atomic<int> known{0};           // glyphs before it are final
-    bool ended = false;                  // by the thread that looks them up
+    // Kept by the thread that looks them up; other threads learn how many
+    // are known, and whether they have ended, from progress.
+    int known = 0;                       // glyphs before it are final
+    bool ended = false;
     std::optional<std::string> failure;  // of the lookup of code known, once ended
-    StrikeProgress* progress = nullptr;  // for waiting on known, when another thread looks them up
+    StrikeProgress* progress = nullptr;  // set when another thread looks them up
 };
 
 // Looks up codes until wanted are known or the lookups end, at the last code

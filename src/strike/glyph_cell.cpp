@@ -200,9 +200,7 @@ std::uint64_t components_of(const FontImage& font, const GlyphImage& image, Glyp
 void draw_component(Cell& cell, const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
                     GlyphId g, int top, int left, CompositeWalk& walk)
 {
-    const int subtable = find_subtable(strike, g);
-    if (subtable < 0) return;
-    const auto image = locate_glyph(font, strike, subtable, bitmap_data, g);
+    const auto image = locate_in_strike(font, strike, bitmap_data, g);
     if (!image) return;
     GlyphMetrics metrics;
     std::uint64_t bitmap_pos;

@@ -41,3 +41,13 @@ struct GlyphImage {
 // format or an index read outside the file.
 std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
                                        std::uint64_t bitmap_data, GlyphId g);
+
+// The image of glyph g in the strike: through the first subtable whose range
+// holds it, or nothing when none does or its index lists no image.
+inline std::optional<GlyphImage> locate_in_strike(const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
+                                                  GlyphId g)
+{
+    const int subtable = find_subtable(strike, g);
+    if (subtable < 0) return std::nullopt;
+    return locate_glyph(font, strike, subtable, bitmap_data, g);
+}
