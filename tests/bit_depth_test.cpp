@@ -7,40 +7,22 @@
 #include "support/cell_picture.h"
 #include "support/code_cell.h"
 #include "support/fail_throws.h"
+#include "support/ten_by_three.h"
 
 namespace {
 
-// A 10 x 3 glyph whose rows cross a byte boundary at every depth. '#' and '+'
-// (half intensity) are set in the cell; '.' and '-' (one below half) are not.
+// ten_by_three with deep pixels: '#' and '+' (half intensity) are set in the
+// cell, '.' and '-' (one below half) are not, so its cell is ten_by_three's.
 Glyph deep_glyph(int depth, int bearingX = 1)
 {
-    Glyph g{{"#-.....-.+",
-             ".+.#+#+.#-",
-             "++-....-#+"},
-            bearingX, 5, 11};
+    Glyph g = ten_by_three;
+    g.rows = {"#-.....-.+",
+              ".+.#+#+.#-",
+              "++-....-#+"};
+    g.bearingX = bearingX;
     g.depth = depth;
     return g;
 }
-
-// bottom = 5 - 3 = 2 lies 5 rows above the lowest row of a strike of
-// maxBeforeBL 12 and minAfterBL -3, so 7 rows are blank above it.
-const Picture deep_cell = cell_picture(11, {
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    ".#........#.....",
-    "..#.####.#......",
-    ".##......##.....",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-});
 
 // The same glyph moved to column 10: its last four columns fall off the cell.
 const Picture deep_clipped_cell = cell_picture(11, {
@@ -95,7 +77,7 @@ class DeepStrike : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(DeepStrike, SetsPixelsFromHalfIntensity)
 {
     const DepthCase& c = GetParam();
-    EXPECT_EQ(cell_of(deep_font(c, deep_glyph(c.depth), c.depth), 1), deep_cell);
+    EXPECT_EQ(cell_of(deep_font(c, deep_glyph(c.depth), c.depth), 1), ten_by_three_cell);
     EXPECT_EQ(cell_of(deep_font(c, deep_glyph(c.depth, 10), c.depth), 1), deep_clipped_cell);
 }
 
@@ -104,11 +86,10 @@ INSTANTIATE_TEST_SUITE_P(BitDepth, DeepStrike, ::testing::ValuesIn(depth_cases()
 // A depth the format does not define is read one bit per pixel.
 TEST(BitDepth, UndefinedDepthsAreOneBit)
 {
-    Glyph one_bit = deep_glyph(1);
-    one_bit.rows = {"#........#", ".#.####.#.", "##......##"};
+    const Glyph& one_bit = ten_by_three;
     for (int bitDepth : {0, 3, 16, 32, 255})
         for (int imageFormat : {1, 2})
-            EXPECT_EQ(cell_of(deep_font({bitDepth, 1, imageFormat}, one_bit, bitDepth), 1), deep_cell)
+            EXPECT_EQ(cell_of(deep_font({bitDepth, 1, imageFormat}, one_bit, bitDepth), 1), ten_by_three_cell)
                 << "bitDepth " << bitDepth << ", imageFormat " << imageFormat;
 }
 
@@ -121,7 +102,7 @@ TEST(BitDepth, BitmapMustHoldEveryDeepRow)
         // The glyph is the last image of EBDT, which is the font's last table.
         const std::size_t end = table_offset(font, 2) + 4 + 5 + bitmap_bytes;
         font.resize(end);
-        EXPECT_EQ(cell_of(font, 1), deep_cell) << "depth " << depth;
+        EXPECT_EQ(cell_of(font, 1), ten_by_three_cell) << "depth " << depth;
         font.resize(end - 1);
         EXPECT_EQ(failure_of([&] { written_cell(font, 1); }), "glyph bitmap lies outside the file.")
             << "depth " << depth;

@@ -13,38 +13,11 @@
 #include "support/fail_throws.h"
 #include "support/cell_picture.h"
 #include "support/code_cell.h"
+#include "support/ten_by_three.h"
 #include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
-
-// A 10 x 3 glyph whose rows cross a byte boundary, so that bit-aligned and
-// byte-aligned bitmaps differ.
-const Glyph ten_by_three{{"#........#",
-                          ".#.####.#.",
-                          "##......##"},
-                         1, 5, 11};
-
-// In a strike of maxBeforeBL 12 and minAfterBL -3 (H 15), bottom = 5 - 3 = 2
-// lies 5 rows above the strike's lowest row, so 15 - 3 - 5 = 7 rows are blank
-// above it; bearingX 1 moves it one column right.
-const Picture ten_by_three_cell = cell_picture(11, {
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    ".#........#.....",
-    "..#.####.#......",
-    ".##......##.....",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-});
 
 struct FormatCase {
     int indexFormat;
