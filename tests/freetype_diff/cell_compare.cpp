@@ -33,6 +33,16 @@ std::string hex(unsigned value, int digits)
     return text;
 }
 
+Library open_freetype()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        std::printf("FT_Init_FreeType failed\n");
+        return nullptr;
+    }
+    return Library(library);
+}
+
 std::vector<Code> a_file_codes()
 {
     std::vector<Code> codes;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,18 @@
 #include "freetype_cell.h"
 
 inline constexpr int skip_status = 77;
+
+struct FaceCloser {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct LibraryCloser {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+using Face = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+using Library = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
+
+// FreeType, or null after saying it would not start.
+Library open_freetype();
 
 // With CI=true a missing dependency fails the test instead of skipping it.
 bool ci_requires_everything();

@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FaceCloser {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-struct LibraryCloser {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
 
 std::vector<fs::path> find_terminus_fonts(const fs::path& root)
 {
@@ -155,7 +149,7 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                     last_writer.size(), outputs.size());
 
     std::size_t open_font = members.size();
-    std::unique_ptr<FT_FaceRec_, FaceCloser> face;
+    Face face;
     for (const Writer& w : writers) {
         if (w.overwritten) continue;
         const Member& member = members[w.font];
@@ -233,12 +227,8 @@ int main(int argc, char** argv)
             return cannot_run("no terminus*.otb under " + root.string() + " (Debian package fonts-terminus-otb)");
     }
 
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) {
-        std::printf("FT_Init_FreeType failed\n");
-        return 1;
-    }
-    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw_library);
+    const Library library = open_freetype();
+    if (!library) return 1;
     const std::vector<Code> a_codes = a_file_codes();
     const std::vector<Code> j_codes = j_file_codes();
 

@@ -44,13 +44,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FaceCloser {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-struct LibraryCloser {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
-using Face = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 
 // Which code of the font a cell stands for, by the font's own charset.
 enum class Charset { jis_x0208, jis_x0201, unicode };
@@ -326,12 +319,8 @@ int main(int argc, char** argv)
     }
     if (!on_path("fonttosfnt")) return cannot_run("no fonttosfnt on PATH (Debian package xfonts-utils)");
 
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) {
-        std::printf("FT_Init_FreeType failed\n");
-        return 1;
-    }
-    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw_library);
+    const Library library = open_freetype();
+    if (!library) return 1;
     const std::vector<Code> a_codes = a_file_codes();
     const std::vector<Code> j_codes = j_file_codes();
 
