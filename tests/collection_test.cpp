@@ -66,7 +66,7 @@ Bytes cut_offset_table()
 Bytes member_past_the_file()
 {
     Bytes font = build_collection({{0x00010000, member_tables("Alpha")}, {0x00010000, member_tables("Beta")}});
-    patch_u32(font, 16, static_cast<std::uint32_t>(font.size()) - 2);  // offsetTable[1]
+    patch_u32(font, offset_table_pos(1), static_cast<std::uint32_t>(font.size()) - 2);
     return font;
 }
 
@@ -74,7 +74,7 @@ Bytes member_directory_past_the_file()
 {
     Bytes font = build_collection({{0x00010000, member_tables("Alpha")}, {0x00010000, member_tables("Beta")}});
     // Member 1's header stands in its place, claiming more tables than the file holds.
-    const std::uint32_t member1 = static_cast<std::uint32_t>(font[16]) << 24 | font[17] << 16 | font[18] << 8 | font[19];
+    const std::uint32_t member1 = get_u32(font, offset_table_pos(1));
     patch_u16(font, member1 + 4, 0xFFFF);
     return font;
 }
@@ -85,8 +85,8 @@ Bytes one_directory_listed(std::vector<Table> tables, int times)
 {
     std::vector<Member> members(static_cast<std::size_t>(times), Member{0x00010000, tables});
     Bytes font = build_collection(members);
-    const std::uint32_t first = static_cast<std::uint32_t>(font[12]) << 24 | font[13] << 16 | font[14] << 8 | font[15];
-    for (int i = 1; i < times; ++i) patch_u32(font, 12 + 4 * static_cast<std::size_t>(i), first);
+    const std::uint32_t first = get_u32(font, offset_table_pos(0));
+    for (int i = 1; i < times; ++i) patch_u32(font, offset_table_pos(static_cast<std::size_t>(i)), first);
     return font;
 }
 

@@ -76,11 +76,15 @@ Bytes build_sfnt(std::uint32_t version, const std::vector<Table>& tables)
     return font;
 }
 
+std::uint32_t get_u32(const Bytes& b, std::size_t pos)
+{
+    return std::uint32_t(b.at(pos)) << 24 | std::uint32_t(b.at(pos + 1)) << 16 | std::uint32_t(b.at(pos + 2)) << 8 |
+           b.at(pos + 3);
+}
+
 std::uint32_t table_offset(const Bytes& font, std::size_t i)
 {
-    const std::size_t p = table_record_pos(i) + 8;
-    return std::uint32_t(font.at(p)) << 24 | std::uint32_t(font.at(p + 1)) << 16 |
-           std::uint32_t(font.at(p + 2)) << 8 | font.at(p + 3);
+    return get_u32(font, table_record_pos(i) + 8);
 }
 
 Bytes cmap_format4(const std::vector<CmapSegment>& segments, const std::vector<std::uint16_t>& glyphIdArray)

@@ -20,6 +20,7 @@ void pad_to_4(Bytes& b);
 void patch_u8(Bytes& b, std::size_t pos, unsigned v);
 void patch_u16(Bytes& b, std::size_t pos, unsigned v);
 void patch_u32(Bytes& b, std::size_t pos, std::uint32_t v);
+std::uint32_t get_u32(const Bytes& b, std::size_t pos);
 
 struct Table {
     std::string tag;  // four bytes, taken as they stand
@@ -142,6 +143,8 @@ struct Member {
     std::vector<Table> tables;
 };
 Bytes build_collection(const std::vector<Member>& members);
+// Where member i's directory stands: offsetTable[i].
+constexpr std::size_t offset_table_pos(std::size_t i) { return 12 + 4 * i; }
 // The tables of bitmap_font, for a member.
 std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
                                       const std::optional<Bytes>& name = std::nullopt);
