@@ -280,7 +280,7 @@ TEST(Strike, SubtablesOfTheLoadedStrikeOnly)
     // A skipped strike leaves the loaded one as it was.
     EXPECT_FALSE(load_strike(font, eblc, 1, strike));
     EXPECT_EQ(find_subtable(strike, 5), 0);
-    EXPECT_EQ(strike.cell_height, 15);
+    EXPECT_EQ(strike.header.cell_height, 15);
     ASSERT_TRUE(load_strike(font, eblc, 2, strike));
     EXPECT_EQ(find_subtable(strike, 5), -1);
     EXPECT_EQ(find_subtable(strike, 6), 0);

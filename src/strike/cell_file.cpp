@@ -164,7 +164,7 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
                      const PrefixBuffer& prefix)
 {
     char name[256];
-    build_cell_file_name(name, kind, strike.widthMax, strike.cell_height, prefix);
+    build_cell_file_name(name, kind, strike.header, prefix);
     constexpr std::size_t buffer_size = std::size_t(1) << 16;
     std::unique_ptr<char[]> buffer;
     try {
@@ -230,8 +230,7 @@ bool compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
     out.failure.reset();
     try {
         load_strike(font, location_table, k, strike);
-        out.widthMax = strike.widthMax;
-        out.cell_height = strike.cell_height;
+        out.header = strike.header;
         if (!out.cells) out.cells.reset(new Cell[strike_cells]);
         out.complete = 0;
         compose_cells(font, strike, bitmap_data, codes, out, progress);
@@ -257,11 +256,12 @@ void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& pre
     write_cell_file(CellFileKind::j, strike, progress, a_file_cells, strike_cells, prefix);
 }
 
-void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,
+void build_cell_file_name(char (&name)[256], CellFileKind kind, const StrikeHeader& strike,
                           const PrefixBuffer& prefix)
 {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", widthMax, cell_height, kind == CellFileKind::a ? "A.bin" : "J.bin");
+    std::snprintf(suffix, sizeof suffix, "%02dx%2d%s", strike.widthMax, strike.cell_height,
+                  kind == CellFileKind::a ? "A.bin" : "J.bin");
     const char* text = is_no_name_mark(prefix) ? "sbit" : prefix.text;
     const int room = static_cast<int>(sizeof name - 1 - std::strlen(suffix));
     std::snprintf(name, sizeof name, "%.*s%s", room, text, suffix);

@@ -61,8 +61,7 @@ void look_up_codes(CodeGlyphs& codes, int wanted);
 // A strike's two files as cells in memory: A then J, the first complete ones
 // of them when composing stopped on damage.
 struct ComposedStrike {
-    std::uint8_t widthMax;
-    std::uint8_t cell_height;
+    StrikeHeader header;  // of the strike last composed, for its files' names
     std::unique_ptr<Cell[]> cells;
     int complete;  // -1 when the strike failed before its first cell
     std::optional<std::string> failure;
@@ -93,7 +92,7 @@ unsigned available_workers();
 
 // The file's name in a 256-byte buffer; a long prefix is cut so the whole
 // name fits in 255 bytes.
-void build_cell_file_name(char (&name)[256], CellFileKind kind, int widthMax, int cell_height,
+void build_cell_file_name(char (&name)[256], CellFileKind kind, const StrikeHeader& strike,
                           const PrefixBuffer& prefix);
 
 // With j1 = 0, j2 is a single-byte code; otherwise (j1, j2) is a JIS X 0208

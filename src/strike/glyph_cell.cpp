@@ -127,14 +127,14 @@ void draw_bits(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos, int 
 
 int glyph_top(const GlyphMetrics& glyph, const Strike& strike)
 {
-    return strike.cell_height - glyph.height - (glyph.bottom - strike.minAfterBL);
+    return strike.header.cell_height - glyph.height - (glyph.bottom - strike.header.minAfterBL);
 }
 
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned)
 {
     draw_bits(cell, font, bitmap_pos, glyph.width, glyph.height, glyph_top(glyph, strike), glyph.bearingX,
-              strike.bit_depth, byte_aligned);
+              strike.header.bit_depth, byte_aligned);
 }
 
 namespace {
@@ -208,7 +208,7 @@ void draw_component(Cell& cell, const FontImage& font, Strike& strike, std::uint
     if (read_simple_image(font, *image, metrics, bitmap_pos, byte_aligned)) {
         // Drawn apart and OR-ed in: the row writer stores whole rows.
         Cell part{};
-        draw_bits(part, font, bitmap_pos, metrics.width, metrics.height, top, left, strike.bit_depth,
+        draw_bits(part, font, bitmap_pos, metrics.width, metrics.height, top, left, strike.header.bit_depth,
                   byte_aligned);
         for (int i = 2; i < cell_size; ++i) cell.bytes[i] |= part.bytes[i];
         return;
@@ -272,5 +272,5 @@ void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& ima
 void compose_blank_cell(Cell& cell, const Strike& strike)
 {
     cell = Cell{};
-    write_cell_header(cell, strike.widthMax);
+    write_cell_header(cell, strike.header.widthMax);
 }

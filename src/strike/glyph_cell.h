@@ -28,7 +28,7 @@ int glyph_top(const GlyphMetrics& glyph, const Strike& strike);
 // Places the glyph's rows in the cell: glyph row r on cell row
 // H - height - (bottom - minAfterBL) + r, column x on bearingX + x; pixels
 // outside the cell are dropped. Rows are w bits each, or whole bytes each when
-// byte_aligned, each pixel strike.bit_depth bits. The cell's rows must be
+// byte_aligned, each pixel the strike's bit_depth bits. The cell's rows must be
 // zero on entry.
 void write_bit_rows(Cell& cell, const FontImage& font, std::uint64_t bitmap_pos,
                     const GlyphMetrics& glyph, const Strike& strike, bool byte_aligned);

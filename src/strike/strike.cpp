@@ -13,6 +13,12 @@ std::int32_t read_num_sizes(const FontImage& font, std::uint64_t location_table)
 
 namespace {
 
+// bitmapSizeTable k: 48 bytes each, after the table's version and numSizes.
+std::uint64_t size_table_pos(std::uint64_t location_table, std::int32_t k)
+{
+    return location_table + 8 + 48 * static_cast<std::uint64_t>(k);
+}
+
 // A sweep over all glyph indices keeps the set of ranges that cover the
 // current one, smallest array index on top, so each answer equals the first
 // match of a scan in array order, at a cost independent of range sizes.
@@ -51,7 +57,7 @@ void build_first_subtable(Strike& strike)
 
 StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_table, std::int32_t k)
 {
-    const std::uint64_t record = location_table + 8 + 48 * static_cast<std::uint64_t>(k);
+    const std::uint64_t record = size_table_pos(location_table, k);
     StrikeHeader header{};
     header.widthMax = read_u8(font, record + 18, "widthMax");
     int maxBeforeBL = read_i8(font, record + 24, "maxBeforeBL");
@@ -75,7 +81,7 @@ StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_ta
 
 bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike)
 {
-    const std::uint64_t record = location_table + 8 + 48 * static_cast<std::uint64_t>(k);
+    const std::uint64_t record = size_table_pos(location_table, k);
     const StrikeHeader header = read_strike_header(font, location_table, k);
     if (header.cell_height > cell_rows) return false;
 
@@ -89,10 +95,7 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
     // without subtables has no array, wherever its offset points.
     if (n > 0) require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
 
-    strike.widthMax = header.widthMax;
-    strike.cell_height = header.cell_height;
-    strike.minAfterBL = header.minAfterBL;
-    strike.bit_depth = header.bit_depth;
+    strike.header = header;
     try {
         strike.subtables.clear();
         strike.subtables.shrink_to_fit();

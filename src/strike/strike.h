@@ -39,10 +39,7 @@ struct StrikeHeader {
 };
 
 struct Strike {
-    std::uint8_t widthMax;
-    std::uint8_t cell_height;  // (maxBeforeBL - minAfterBL) mod 256
-    int minAfterBL;
-    int bit_depth;
+    StrikeHeader header;
     std::vector<SubtableRef> subtables;
     // The per-glyph tables cover the glyphs from glyph_base that some range holds.
     std::uint16_t glyph_base;
