@@ -514,6 +514,20 @@ TEST_P(StrikesEndToEnd, WritesTheFilesOfUsableStrikes)
 
 // Where the system will not start the workers, or only one of them, the
 // strikes are composed on fewer threads or none, and the run is the same.
+#ifdef KELMU_FAIL_THREAD_START
+// Runs the tool on dir's f.ttf with the thread library preloaded and its
+// setting variable set to value.
+ToolRun run_with_thread_library(const std::filesystem::path& dir, const char* variable, const std::string& value)
+{
+    setenv("LD_PRELOAD", KELMU_FAIL_THREAD_START, 1);
+    setenv(variable, value.c_str(), 1);
+    const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir);
+    unsetenv("LD_PRELOAD");
+    unsetenv(variable);
+    return run;
+}
+#endif
+
 TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
 {
 #ifndef KELMU_FAIL_THREAD_START
@@ -526,11 +540,7 @@ TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
         for (const char* allowed : {"0", "1"}) {
             ScratchDir dir;
             write_file_bytes(dir.path() / "f.ttf", row.font());
-            setenv("LD_PRELOAD", KELMU_FAIL_THREAD_START, 1);
-            setenv("KELMU_THREADS_ALLOWED", allowed, 1);
-            const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
-            unsetenv("LD_PRELOAD");
-            unsetenv("KELMU_THREADS_ALLOWED");
+            const ToolRun run = run_with_thread_library(dir.path(), "KELMU_THREADS_ALLOWED", allowed);
             EXPECT_EQ(run.out, "  Microsoft TrueType/OpenType\n" + row.out) << name << ", threads allowed " << allowed;
             EXPECT_EQ(run.err, row.err) << name << ", threads allowed " << allowed;
             EXPECT_EQ(run.status, row.status) << name << ", threads allowed " << allowed;
@@ -550,6 +560,13 @@ TEST(ThreadStart, OnlyForSeveralStrikesAndCores)
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
+    cpu_set_t one;  // the first core of those this process may run on
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
     struct Case {
         const char* name;
         Bytes font;
@@ -567,21 +584,10 @@ TEST(ThreadStart, OnlyForSeveralStrikesAndCores)
         ScratchDir dir;
         write_file_bytes(dir.path() / "f.ttf", c.font);
         const std::string log = (dir.path() / "threads.log").string();
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
         if (c.one_core) {
             ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
         }
-        setenv("LD_PRELOAD", KELMU_FAIL_THREAD_START, 1);
-        setenv("KELMU_THREAD_LOG", log.c_str(), 1);
-        const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
-        unsetenv("LD_PRELOAD");
-        unsetenv("KELMU_THREAD_LOG");
+        const ToolRun run = run_with_thread_library(dir.path(), "KELMU_THREAD_LOG", log);
         if (c.one_core) {
             ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         }
