@@ -84,9 +84,14 @@ int codes_known(CodeGlyphs& codes, int wanted)
 // Images are located this many cells ahead of the cell being made, so that
 // each is fetched from memory while the cells before it are composed.
 constexpr int located_ahead = 8;
-// Cells are handed to a writer on another thread in runs of this many, and
-// once the A file's are all made.
-constexpr int published_run = 1024;
+// Files go out in blocks of this size, as through the 64 KiB stream buffer
+// the cells were once written into one by one, so that a device that refuses
+// bytes is met at the same point; a file's last part goes out as it closes.
+constexpr std::size_t write_block = std::size_t(1) << 16;
+// Cells are handed to a writer on another thread once the A file's are all
+// made, and then a block of the J file at a time.
+constexpr int published_run = static_cast<int>(write_block / cell_size);
+static_assert(sizeof(Cell) == cell_size, "a strike's cells are its files' bytes");
 
 // Where the glyph of each of the next cells lies, located ahead; a failed
 // location is kept until its cell is reached, since the cells before it are
@@ -141,7 +146,7 @@ void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_d
         if (cell == ahead.failed_at) fail("%s", ahead.failure.c_str());
         compose_located_cell(cells[cell], font, ahead.images[cell % located_ahead], strike);
         out.complete = cell + 1;
-        if (out.complete == a_file_cells || out.complete % published_run == 0)
+        if (out.complete == a_file_cells || (out.complete - a_file_cells) % published_run == 0)
             publish(progress, out.complete, false);
         locate_next(ahead, font, strike, bitmap_data, codes);
     }
@@ -156,40 +161,45 @@ int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int w
     return strike.complete;
 }
 
-// One file: its "Writing" line, then cells [first, end) as they are made.
-// The stream's buffer is as large as it ever was, so that a device that
-// refuses the bytes is met at the same point as when cells were written one
-// by one.
+// Writes bytes [from, to) of the file at base, a block at a time.
+bool write_blocks(std::FILE* file, const std::uint8_t* base, std::size_t from, std::size_t to)
+{
+    for (std::size_t at = from; at < to; at += write_block) {
+        const std::size_t bytes = std::min(write_block, to - at);
+        if (std::fwrite(base + at, 1, bytes, file) != bytes) return false;
+    }
+    return true;
+}
+
+// One file: its "Writing" line, then cells [first, end) as they are made,
+// straight from the strike's cells: the stream has no buffer of its own.
 void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* progress, int first, int end,
                      const PrefixBuffer& prefix)
 {
     char name[256];
     build_cell_file_name(name, kind, strike.header, prefix);
-    constexpr std::size_t buffer_size = std::size_t(1) << 16;
-    std::unique_ptr<char[]> buffer;
-    try {
-        buffer.reset(new char[buffer_size]);  // left uninitialised: the stream fills it
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
-    // Declared after the buffer, so that it is closed before the buffer goes.
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
     if (!file) fail("fopen");
     std::printf("Writing %s\n", name);
-    std::setvbuf(file.get(), buffer.get(), _IOFBF, buffer_size);
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const auto* const base = reinterpret_cast<const std::uint8_t*>(strike.cells.get() + first);
+    const std::size_t file_bytes = static_cast<std::size_t>(end - first) * cell_size;
+    std::size_t sent = 0;  // whole blocks only, until the file closes
     for (int written = first; written < end;) {
         bool done;
         const int complete = std::min(wait_for_cells(strike, progress, std::min(written + published_run, end), done), end);
-        const auto bytes = static_cast<std::size_t>(complete - written) * cell_size;
-        if (bytes > 0 && std::fwrite(strike.cells[written].bytes, 1, bytes, file.get()) != bytes) fail("fwrite");
+        const std::size_t ready = static_cast<std::size_t>(complete - first) * cell_size;
+        const std::size_t whole = ready - ready % write_block;
+        if (!write_blocks(file.get(), base, sent, whole)) fail("fwrite");
+        sent = whole;
         written = complete;
-        // A file cut short by damage is closed as it stands when the failure
-        // unwinds.
-        if (done && written < end) fail("%s", strike.failure->c_str());
+        if (done && written < end) {
+            // A file cut short by damage keeps every complete cell.
+            write_blocks(file.get(), base, sent, ready);
+            fail("%s", strike.failure->c_str());
+        }
     }
-    // Flushed first: some C run-times report a failed final flush of a stream
-    // with a buffer of its caller's through fflush only, not fclose.
-    const bool flushed = std::fflush(file.get()) == 0;
+    const bool flushed = write_blocks(file.get(), base, sent, file_bytes);
     if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
 }
 
