@@ -2,68 +2,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <span>
-#include <utility>
-#include <vector>
 
 #include "fail.h"
 
-// Large buffers start on a 2 MiB boundary and are offered huge pages where
-// the system has them, so that reading a font of megabytes into fresh
-// memory costs a few page faults rather than one per 4 KiB.
-constexpr std::size_t large_buffer_alignment = std::size_t(1) << 21;
-void advise_large_buffer(void* p, std::size_t bytes);
-
-// Leaves the bytes a vector grows by uninitialised: the file is read straight
-// into them, and zeroing megabytes first would only be thrown away.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-#ifdef __linux__
-    static bool is_large(std::size_t n) { return n >= large_buffer_alignment / 2 / sizeof(T); }
-#else
-    static bool is_large(std::size_t) { return false; }  // no huge pages to ask for
-#endif
-    T* allocate(std::size_t n)
-    {
-        if (!is_large(n)) return std::allocator<T>::allocate(n);
-        if (n > std::size_t(-1) / sizeof(T) - large_buffer_alignment) throw std::bad_alloc();
-        const std::size_t bytes = (n * sizeof(T) + large_buffer_alignment - 1) / large_buffer_alignment * large_buffer_alignment;
-        void* p = ::operator new(bytes, std::align_val_t{large_buffer_alignment});
-        advise_large_buffer(p, bytes);
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        if (!is_large(n)) return std::allocator<T>::deallocate(p, n);
-        ::operator delete(p, std::align_val_t{large_buffer_alignment});
-    }
-};
-
-using FontBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-
-// The whole input file, read once and never written. Only the readers below
-// touch its bytes; every position is 64-bit so that sums of font fields
-// cannot wrap, even on the 32-bit target.
+// The whole input file, never written: mapped from the file where the system
+// can, else read into memory. Only the readers below touch its bytes; every
+// position is 64-bit so that sums of font fields cannot wrap, even on the
+// 32-bit target.
 struct FontImage {
-    FontBytes bytes;
+    std::span<const std::uint8_t> bytes;
+    std::shared_ptr<const void> storage;  // what bytes lie in; none for a caller's buffer
 };
 
 // Ends the run with "<what> lies outside the file." unless count bytes exist

@@ -6,6 +6,7 @@
 
 #include "font_image.h"
 #include "support/fail_throws.h"
+#include "support/font_image_of.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct ReaderCase {
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 // Eight bytes whose every position is told apart by its value.
-FontImage eight_bytes() { return {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}}; }
+FontImage eight_bytes() { return font_image({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}); }
 
 constexpr std::uint64_t max32 = 0xFFFFFFFFu;
 constexpr std::uint64_t max64 = ~std::uint64_t(0);
@@ -126,7 +127,7 @@ TEST(Readers, EmptyFileHasNoByteButRoomForNone)
 
 TEST(Readers, MessageNamesTheField)
 {
-    const FontImage font{{0x00, 0x01, 0x00}};
+    const FontImage font = font_image({0x00, 0x01, 0x00});
     EXPECT_EQ(failure_of([&] { read_u32(font, 0, "sfnt version"); }), "sfnt version lies outside the file.");
     EXPECT_EQ(failure_of([&] { read_u16(font, 4, "numTables"); }), "numTables lies outside the file.");
     EXPECT_EQ(failure_of([&] { require_bytes(font, 8, std::uint64_t(0x10000) * 8, "indexSubTableArray"); }),
@@ -135,7 +136,7 @@ TEST(Readers, MessageNamesTheField)
 
 TEST(Readers, I8SignExtends)
 {
-    const FontImage font{{0x00, 0x01, 0x7F, 0x80, 0x81, 0xFE, 0xFF}};
+    const FontImage font = font_image({0x00, 0x01, 0x7F, 0x80, 0x81, 0xFE, 0xFF});
     const int expected[] = {0, 1, 127, -128, -127, -2, -1};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(int(read_i8(font, i, "minAfterBL")), expected[i]) << "byte " << i;
@@ -147,7 +148,7 @@ TEST(Readers, I8SignExtends)
 // spread ones into the value.
 TEST(Readers, BigEndianWithHighBitsSet)
 {
-    const FontImage font{{0xFE, 0xDC, 0xBA, 0x98, 0x80, 0x00, 0x00, 0x01}};
+    const FontImage font = font_image({0xFE, 0xDC, 0xBA, 0x98, 0x80, 0x00, 0x00, 0x01});
     EXPECT_EQ(read_u16(font, 0, "f"), 0xFEDCu);
     EXPECT_EQ(read_u16(font, 1, "f"), 0xDCBAu);
     EXPECT_EQ(read_u16(font, 4, "f"), 0x8000u);

@@ -241,7 +241,8 @@ TEST(Strike, OffsetArrayThatEndsTheFile)
         OpenFont f{font_image(font), eblc, table_offset(font, 1)};
         ASSERT_TRUE(load_strike(f.font, f.eblc, 0, f.strike));
         EXPECT_EQ(cell_of(f, 5), x_cell) << "index format " << indexFormat;
-        f.font.bytes.pop_back();
+        font.pop_back();
+        f.font = font_image(font);
         EXPECT_EQ(failure_of([&] { cell_of(f, 5); }), "offsetArray lies outside the file.") << "index format " << indexFormat;
     }
 }

@@ -19,7 +19,7 @@ struct Record {
 };
 
 // Only the directory: the lookups never look at the tables themselves.
-FontImage directory_of(const std::vector<Record>& records)
+Bytes directory_bytes(const std::vector<Record>& records)
 {
     Bytes b;
     put_u32(b, 0x00010000);       // sfntVersion
@@ -33,8 +33,10 @@ FontImage directory_of(const std::vector<Record>& records)
         put_u32(b, r.offset);     // offset
         put_u32(b, 0);            // length
     }
-    return font_image(b);
+    return b;
 }
+
+FontImage directory_of(const std::vector<Record>& records) { return font_image(directory_bytes(records)); }
 
 enum class Lookup { name, bitmap_data, bitmap_location, cmap };
 
@@ -121,24 +123,24 @@ TEST(BuildTableList, DirectoryMustLieInTheFile)
     FontImage header_only = directory_of({});
     EXPECT_EQ(failure_of([&] { build_table_list(header_only); }), "(no failure)");
 
-    FontImage short_header = directory_of({});
-    short_header.bytes.resize(5);
-    EXPECT_EQ(failure_of([&] { build_table_list(short_header); }), "numTables lies outside the file.");
+    Bytes short_header = directory_bytes({});
+    short_header.resize(5);
+    EXPECT_EQ(failure_of([&] { build_table_list(font_image(short_header)); }), "numTables lies outside the file.");
 
-    FontImage cut = directory_of({{"cmap", 100}, {"EBLC", 200}});
-    cut.bytes.resize(table_record_pos(1) + 11);  // the last record's offset cut short
-    EXPECT_EQ(failure_of([&] { build_table_list(cut); }), "table directory lies outside the file.");
+    Bytes cut = directory_bytes({{"cmap", 100}, {"EBLC", 200}});
+    cut.resize(table_record_pos(1) + 11);  // the last record's offset cut short
+    EXPECT_EQ(failure_of([&] { build_table_list(font_image(cut)); }), "table directory lies outside the file.");
 
     // checksum and length are never read: a last record without them is whole enough.
-    FontImage no_length = directory_of({{"cmap", 100}, {"EBLC", 200}});
-    no_length.bytes.resize(table_record_pos(1) + 12);
-    EXPECT_EQ(failure_of([&] { build_table_list(no_length); }), "(no failure)");
-    EXPECT_EQ(build_table_list(no_length).back().offset, 200u);
+    Bytes no_length = directory_bytes({{"cmap", 100}, {"EBLC", 200}});
+    no_length.resize(table_record_pos(1) + 12);
+    EXPECT_EQ(failure_of([&] { build_table_list(font_image(no_length)); }), "(no failure)");
+    EXPECT_EQ(build_table_list(font_image(no_length)).back().offset, 200u);
 
-    FontImage claims_more = directory_of({{"cmap", 100}});
-    claims_more.bytes[4] = 0xFF;  // numTables 0xFFFF
-    claims_more.bytes[5] = 0xFF;
-    EXPECT_EQ(failure_of([&] { build_table_list(claims_more); }), "table directory lies outside the file.");
+    Bytes claims_more = directory_bytes({{"cmap", 100}});
+    claims_more[4] = 0xFF;  // numTables 0xFFFF
+    claims_more[5] = 0xFF;
+    EXPECT_EQ(failure_of([&] { build_table_list(font_image(claims_more)); }), "table directory lies outside the file.");
 }
 
 }  // namespace

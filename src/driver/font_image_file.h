@@ -2,5 +2,5 @@
 
 #include "font_image.h"
 
-// Reads the whole file with one read; every failure ends the run.
+// The whole file, mapped or read with one read; every failure ends the run.
 FontImage load_font_image(const char* path);

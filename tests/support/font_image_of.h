@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "font_image.h"
@@ -8,5 +9,6 @@
 // Built bytes as the tool holds a font file.
 inline FontImage font_image(const std::vector<std::uint8_t>& bytes)
 {
-    return {FontBytes(bytes.begin(), bytes.end())};
+    auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    return {{copy->data(), copy->size()}, copy};
 }
