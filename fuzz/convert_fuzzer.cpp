@@ -80,7 +80,7 @@ std::string convert_input(const std::uint8_t* data, std::size_t size)
 {
     enter_scratch_dir();
     check_descriptors();
-    const FontImage font{{data, size}, nullptr};
+    const FontImage font{{data, size}, nullptr, std::nullopt};
     std::string message;
     try {
         convert_font(font);

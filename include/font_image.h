@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "fail.h"
@@ -10,10 +11,25 @@
 // can, else read into memory. Only the readers below touch its bytes; every
 // position is 64-bit so that sums of font fields cannot wrap, even on the
 // 32-bit target.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+};
+
 struct FontImage {
     std::span<const std::uint8_t> bytes;
     std::shared_ptr<const void> storage;  // what bytes lie in; none for a caller's buffer
+    // The file bytes are mapped from: writing over it would change them.
+    std::optional<FileIdentity> mapped_file;
 };
+
+// Whether a file written under name would write over the file font is
+// mapped from.
+bool names_mapped_file(const FontImage& font, const char* name);
+
+// The same bytes in memory of their own, apart from any file; ends the run
+// when there is no memory for them.
+FontImage copied_font_image(const FontImage& font);
 
 // Ends the run with "<what> lies outside the file." unless count bytes exist
 // at pos.

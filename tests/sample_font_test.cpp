@@ -199,4 +199,24 @@ TEST(SampleFontEndToEnd, EveryListedCellIsWritten)
     EXPECT_EQ(glyphs, 3 * 115 - 1);
 }
 
+// A font file that bears one of its own files' names is written over at the
+// first file, while its later strikes are still being read: they are read as
+// the font was.
+TEST(SampleFontEndToEnd, FontNamedAsItsOwnFirstFile)
+{
+    SampleRun plain;
+    convert_sample(plain);
+    ASSERT_EQ(plain.run.status, 0) << plain.run.err;
+
+    const ScratchDir over;
+    const std::string own_name = expected_files.front().first;
+    fs::copy_file(source_dir() / "examples/sample.ttf", over.path() / own_name);
+    const ToolRun run = run_ttf2kelmu({own_name}, over.path());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, plain.run.out);
+    EXPECT_EQ(run.status, 0);
+    for (const auto& [name, size] : expected_files)
+        EXPECT_EQ(read_file_bytes(over.path() / name), read_file_bytes(plain.dir.path() / name)) << name;
+}
+
 }  // namespace

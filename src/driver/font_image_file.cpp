@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -18,11 +20,12 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The open file's size and whether it is a directory.
-bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& is_directory)
+// The open file's size, whether it is a directory, and which file it is.
+bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& is_directory, FileIdentity& identity)
 {
 #ifdef _WIN32
     (void)file;
+    (void)identity;
     struct _stat64i32 status;
     if (_stat64i32(path, &status) != 0) return false;
     is_directory = (status.st_mode & _S_IFDIR) != 0;
@@ -31,6 +34,7 @@ bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& i
     struct stat status;
     if (fstat(fileno(file), &status) != 0) return false;
     is_directory = S_ISDIR(status.st_mode);
+    identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 #endif
     if (status.st_size < 0) return false;
     size = static_cast<std::uint64_t>(status.st_size);
@@ -40,8 +44,14 @@ bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& i
 #ifndef _WIN32
 // A mapped file cut short by another program while the run reads it raises
 // SIGBUS at the first page past its new end: it ends as a failed read would.
+// Each thread that meets the cut raises it; one line is said.
+std::atomic_flag bus_error_said = ATOMIC_FLAG_INIT;
+
 void on_bus_error(int)
 {
+    if (bus_error_said.test_and_set()) {
+        for (;;) pause();  // until the first ends the process
+    }
     static const char line[] = "  Error: fread\n";
     ssize_t ignored = write(2, line, sizeof line - 1);
     (void)ignored;
@@ -51,7 +61,7 @@ void on_bus_error(int)
 // The file's pages themselves, shared with the system's cache: nothing is
 // copied, and a font of megabytes costs no fresh memory. Empty where the
 // file cannot be mapped, and it is read instead.
-FontImage map_file(std::FILE* file, std::size_t size)
+FontImage map_file(std::FILE* file, std::size_t size, const FileIdentity& identity)
 {
     void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
     if (pages == MAP_FAILED) return {};
@@ -66,9 +76,19 @@ FontImage map_file(std::FILE* file, std::size_t size)
     bus_error.sa_handler = on_bus_error;
     sigemptyset(&bus_error.sa_mask);
     sigaction(SIGBUS, &bus_error, nullptr);
-    return {{static_cast<const std::uint8_t*>(pages), size}, std::move(storage)};
+    return {{static_cast<const std::uint8_t*>(pages), size}, std::move(storage), identity};
 }
 #endif
+
+// Left uninitialised: the file fills it.
+std::shared_ptr<std::uint8_t[]> new_buffer(std::size_t size)
+{
+    try {
+        return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+    } catch (const std::bad_alloc&) {
+        fail("malloc");
+    }
+}
 
 }  // namespace
 
@@ -79,7 +99,8 @@ FontImage load_font_image(const char* path)
 
     std::uint64_t size = 0;
     bool is_directory = false;
-    if (!file_status(file.get(), path, size, is_directory)) fail("stat");
+    FileIdentity identity{};
+    if (!file_status(file.get(), path, size, is_directory, identity)) fail("stat");
     // Some C libraries open a directory for reading; it is no font file.
     if (is_directory) fail("cannot open '%s'", path);
     if (size == 0) return {};
@@ -87,14 +108,29 @@ FontImage load_font_image(const char* path)
     const auto wanted = static_cast<std::size_t>(size);
 
 #ifndef _WIN32
-    if (FontImage mapped = map_file(file.get(), wanted); !mapped.bytes.empty()) return mapped;
+    if (FontImage mapped = map_file(file.get(), wanted, identity); !mapped.bytes.empty()) return mapped;
 #endif
-    std::shared_ptr<std::uint8_t[]> buffer;
-    try {
-        buffer.reset(new std::uint8_t[wanted]);  // left uninitialised: the file fills it
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
+    std::shared_ptr<std::uint8_t[]> buffer = new_buffer(wanted);
     if (std::fread(buffer.get(), 1, wanted, file.get()) != wanted) fail("fread");
-    return {{buffer.get(), wanted}, std::move(buffer)};
+    return {{buffer.get(), wanted}, std::move(buffer), std::nullopt};
+}
+
+bool names_mapped_file(const FontImage& font, const char* name)
+{
+#ifdef _WIN32
+    (void)name;
+    return false;  // never mapped
+#else
+    struct stat status;
+    return font.mapped_file && stat(name, &status) == 0 &&
+           static_cast<std::uint64_t>(status.st_dev) == font.mapped_file->device &&
+           static_cast<std::uint64_t>(status.st_ino) == font.mapped_file->inode;
+#endif
+}
+
+FontImage copied_font_image(const FontImage& font)
+{
+    std::shared_ptr<std::uint8_t[]> buffer = new_buffer(font.bytes.size());
+    std::copy(font.bytes.begin(), font.bytes.end(), buffer.get());
+    return {{buffer.get(), font.bytes.size()}, std::move(buffer), std::nullopt};
 }

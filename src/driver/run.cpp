@@ -13,7 +13,7 @@
 namespace {
 
 // One font's name, cmap and strikes, its directory already read.
-void convert_tables(const FontImage& font, const TableList& tables)
+void convert_tables(FontImage& font, const TableList& tables)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
@@ -39,7 +39,7 @@ using MissingTables = std::unordered_map<std::uint32_t, const char*>;
 
 // A member is converted as the font whose sfnt header stands at its offset;
 // one without embedded bitmaps, or not TrueType at all, is only noted.
-void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset, MissingTables& missing_at)
+void convert_member(FontImage& font, std::size_t member, std::uint32_t offset, MissingTables& missing_at)
 {
     const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
     if (!kind) {
@@ -66,7 +66,7 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
 
 }  // namespace
 
-void convert_font(const FontImage& font)
+void convert_font(FontImage font)
 {
     if (check_font_kind(font) == FontKind::single) {
         convert_tables(font, build_table_list(font));
@@ -87,8 +87,7 @@ int run_tool(int argc, char** argv)
         return 1;
     }
     try {
-        const FontImage font = load_font_image(argv[1]);
-        convert_font(font);
+        convert_font(load_font_image(argv[1]));
     } catch (const Failure& failure) {
         report_failure(failure.message);
         return 1;

@@ -8,4 +8,4 @@ int run_tool(int argc, char** argv);
 
 // Everything after the file is read: kind line, tables, name, cmap and every
 // strike's files in the current directory.
-void convert_font(const FontImage& font);
+void convert_font(FontImage font);

@@ -83,8 +83,9 @@ void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& pre
 
 // Writes the A and J files of every strike no taller than the cell, and a
 // line for every taller one, composing strikes on up to workers threads
-// (none below two).
-void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+// (none below two). A font mapped from a file that one of these files would
+// write over is first copied, and stays so for later calls.
+void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                      const SegmentTable& segments, const PrefixBuffer& prefix, unsigned workers);
 
 // How many threads the machine lends this process.

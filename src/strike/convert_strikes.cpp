@@ -39,6 +39,18 @@ StrikeList read_strike_list(const FontImage& font, std::uint64_t location_table)
     return list;
 }
 
+// Whether either file of the strike would be written over the file the font
+// is mapped from.
+bool writes_over_font(const FontImage& font, const StrikeHeader& header, const PrefixBuffer& prefix)
+{
+    for (const CellFileKind kind : {CellFileKind::a, CellFileKind::j}) {
+        char name[256];
+        build_cell_file_name(name, kind, header, prefix);
+        if (names_mapped_file(font, name)) return true;
+    }
+    return false;
+}
+
 void say_passed_over(const StrikeHeader& header)
 {
     // Said, so that a font whose strikes are all too tall does not end in
@@ -177,13 +189,23 @@ unsigned available_workers()
     return std::thread::hardware_concurrency();
 }
 
-void convert_strikes(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
+void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
                      const SegmentTable& segments, const PrefixBuffer& prefix, unsigned workers)
 {
     const StrikeList list = read_strike_list(font, location_table);
     std::vector<std::int32_t> usable;
     for (std::size_t k = 0; k < list.headers.size(); ++k)
         if (list.headers[k].cell_height <= cell_rows) usable.push_back(static_cast<std::int32_t>(k));
+    // The font is read as it was when the run began, even by the strikes
+    // after one whose file is the font's own.
+    if (font.mapped_file) {
+        for (const std::int32_t k : usable) {
+            if (writes_over_font(font, list.headers[static_cast<std::size_t>(k)], prefix)) {
+                font = copied_font_image(font);
+                break;
+            }
+        }
+    }
 
     // Workers compose while this thread writes. Composing a strike takes
     // less than writing it, so two stay ahead of the writer; each one more

@@ -10,5 +10,5 @@
 inline FontImage font_image(const std::vector<std::uint8_t>& bytes)
 {
     auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes);
-    return {{copy->data(), copy->size()}, copy};
+    return {{copy->data(), copy->size()}, copy, std::nullopt};
 }
