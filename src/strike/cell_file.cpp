@@ -84,9 +84,10 @@ int codes_known(CodeGlyphs& codes, int wanted)
 // Images are located this many cells ahead of the cell being made, so that
 // each is fetched from memory while the cells before it are composed.
 constexpr int located_ahead = 8;
-// Files go out in blocks of this size, as through the 64 KiB stream buffer
-// the cells were once written into one by one, so that a device that refuses
-// bytes is met at the same point; a file's last part goes out as it closes.
+// A file goes out in as few writes as its cells are ready for, each ending
+// on a 64 KiB boundary, and its last part as it closes: as through the
+// 64 KiB stream buffer the cells were once written into one by one, so that
+// a device that refuses bytes is met by the same call.
 constexpr std::size_t write_block = std::size_t(1) << 16;
 // Cells are handed to a writer on another thread once the A file's are all
 // made, and then a block of the J file at a time.
@@ -161,14 +162,10 @@ int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int w
     return strike.complete;
 }
 
-// Writes bytes [from, to) of the file at base, a block at a time.
-bool write_blocks(std::FILE* file, const std::uint8_t* base, std::size_t from, std::size_t to)
+// Writes bytes [from, to) of the file at base.
+bool write_span(std::FILE* file, const std::uint8_t* base, std::size_t from, std::size_t to)
 {
-    for (std::size_t at = from; at < to; at += write_block) {
-        const std::size_t bytes = std::min(write_block, to - at);
-        if (std::fwrite(base + at, 1, bytes, file) != bytes) return false;
-    }
-    return true;
+    return from == to || std::fwrite(base + from, 1, to - from, file) == to - from;
 }
 
 // One file: its "Writing" line, then cells [first, end) as they are made,
@@ -190,16 +187,16 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
         const int complete = std::min(wait_for_cells(strike, progress, std::min(written + published_run, end), done), end);
         const std::size_t ready = static_cast<std::size_t>(complete - first) * cell_size;
         const std::size_t whole = ready - ready % write_block;
-        if (!write_blocks(file.get(), base, sent, whole)) fail("fwrite");
+        if (!write_span(file.get(), base, sent, whole)) fail("fwrite");
         sent = whole;
         written = complete;
         if (done && written < end) {
             // A file cut short by damage keeps every complete cell.
-            write_blocks(file.get(), base, sent, ready);
+            write_span(file.get(), base, sent, ready);
             fail("%s", strike.failure->c_str());
         }
     }
-    const bool flushed = write_blocks(file.get(), base, sent, file_bytes);
+    const bool flushed = write_span(file.get(), base, sent, file_bytes);
     if (std::fclose(file.release()) != 0 || !flushed) fail("fclose");
 }
 
