@@ -347,7 +347,12 @@ Bytes array_cut_short(int indexFormat)
 // the strike of widthMax bad_width also holds glyph 2 in a subtable of an
 // index format the tool refuses. '!' is glyph 1, 'A' and U+3042 (J cell
 // 283) glyph 2 when a_fails, U+3042 alone otherwise.
-Bytes five_strikes(int bad_width, bool a_fails)
+// U+3042 is J cell 283, in the part of a strike that one thread composes;
+// U+5F0C (JIS 0x5021) is J cell 4418, in the part another thread composes.
+constexpr std::uint16_t early_j_code = 0x3042;
+constexpr std::uint16_t late_j_code = 0x5F0C;
+
+Bytes five_strikes(int bad_width, bool a_fails, std::uint16_t j_code = early_j_code)
 {
     Bytes ebdt = new_ebdt();
     const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
@@ -359,7 +364,7 @@ Bytes five_strikes(int bad_width, bool a_fails)
         strikes.push_back(strike);
         if (w == 6) strikes.push_back({16, 12, -4, {good}});
     }
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes{{'!', 1}, {0x3042, 2}};
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes{{'!', 1}, {j_code, 2}};
     if (a_fails) codes.push_back({'A', 2});
     return bitmap_font(strikes, ebdt, unicode_cmap(codes));
 }
@@ -385,15 +390,15 @@ std::vector<FileSize> plus(std::vector<FileSize> files, const std::vector<FileSi
     return files;
 }
 
-// Three strikes whose cmap sends U+3042 (J cell 283) to a glyphIdArray entry
-// past the end of the file: the first strike to reach it ends the run.
-Bytes three_strikes_lookup_outside()
+// Three strikes whose cmap sends j_code to a glyphIdArray entry past the end
+// of the file: the first strike to reach it ends the run.
+Bytes three_strikes_lookup_outside(std::uint16_t j_code)
 {
     Bytes ebdt = new_ebdt();
     const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
     const Bytes cmap = cmap_table({{3, 1,
                                     cmap_format4({{'!', '!', std::uint16_t(1 - '!'), 0},
-                                                  {0x3042, 0x3042, 0, 0xFFFE},
+                                                  {j_code, j_code, 0, 0xFFFE},
                                                   {0xFFFF, 0xFFFF, 1, 0}}),
                                     std::nullopt}});
     return bitmap_font({{5, 12, -3, {good}}, {6, 12, -3, {good}}, {7, 12, -3, {good}}}, ebdt, cmap);
@@ -487,9 +492,20 @@ const StrikeRow strike_rows[] = {
     {"second_of_five_fails_in_its_a_file", [] { return five_strikes(6, true); },
      writing("sbit05x15") + "Writing sbit06x15A.bin\n", "  Error: indexFormat 9 is not supported.\n", 1,
      plus(strike_files({"sbit05x15"}), {{"sbit06x15A.bin", 33 * 32}})},
-    {"lookup_outside_in_first_of_three", three_strikes_lookup_outside, writing("sbit05x15"),
-     "  Error: glyphIdArray lies outside the file.\n", 1,
+    {"fourth_of_five_fails_late_in_its_j_file", [] { return five_strikes(8, false, late_j_code); },
+     writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15"),
+     "  Error: indexFormat 9 is not supported.\n", 1,
+     plus(strike_files({"sbit05x15", "sbit06x15", "sbit07x15"}),
+          {{"sbit08x15A.bin", 159 * 32}, {"sbit08x15J.bin", 4418 * 32}})},
+    {"first_of_five_fails_late_in_its_j_file", [] { return five_strikes(5, false, late_j_code); },
+     writing("sbit05x15"), "  Error: indexFormat 9 is not supported.\n", 1,
+     {{"sbit05x15A.bin", 159 * 32}, {"sbit05x15J.bin", 4418 * 32}}},
+    {"lookup_outside_in_first_of_three", [] { return three_strikes_lookup_outside(early_j_code); },
+     writing("sbit05x15"), "  Error: glyphIdArray lies outside the file.\n", 1,
      {{"sbit05x15A.bin", 159 * 32}, {"sbit05x15J.bin", 283 * 32}}},
+    {"lookup_outside_late_in_first_of_three", [] { return three_strikes_lookup_outside(late_j_code); },
+     writing("sbit05x15"), "  Error: glyphIdArray lies outside the file.\n", 1,
+     {{"sbit05x15A.bin", 159 * 32}, {"sbit05x15J.bin", 4418 * 32}}},
     {"last_of_five_fails", [] { return five_strikes(9, true); },
      writing("sbit05x15") + writing("sbit06x15") + tall_passed_over + writing("sbit07x15") + writing("sbit08x15") +
          "Writing sbit09x15A.bin\n",

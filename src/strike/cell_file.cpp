@@ -93,6 +93,10 @@ constexpr std::size_t write_block = std::size_t(1) << 16;
 // made, and then a block of the J file at a time.
 constexpr int published_run = static_cast<int>(write_block / cell_size);
 static_assert(sizeof(Cell) == cell_size, "a strike's cells are its files' bytes");
+static_assert((second_part_first - a_file_cells) % published_run == 0, "the second part starts on a block");
+
+int part_first(int p) { return p == 0 ? 0 : second_part_first; }
+int part_end(const ComposedStrike& strike, int p) { return p + 1 < strike.parts ? second_part_first : strike_cells; }
 
 // Where the glyph of each of the next cells lies, located ahead; a failed
 // location is kept until its cell is reached, since the cells before it are
@@ -134,32 +138,47 @@ void locate_next(LocatedAhead& ahead, const FontImage& font, Strike& strike, std
     ++ahead.located;
 }
 
-// Composes the strike's cells; ends through fail at damage, with
-// out.complete counting the cells before it.
+// Composes the part's cells; ends through fail at damage, with
+// part.complete counting the cells before it.
 void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_data, CodeGlyphs& codes,
-                   ComposedStrike& out, StrikeProgress* progress)
+                   Cell* cells, int first, int end, ComposedPart& part, StrikeProgress* progress)
 {
-    Cell* const cells = out.cells.get();
     LocatedAhead ahead;
-    ahead.failed_at = strike_cells;
+    ahead.located = first;
+    ahead.failed_at = end;
     for (int i = 0; i < located_ahead; ++i) locate_next(ahead, font, strike, bitmap_data, codes);
-    for (int cell = 0; cell < strike_cells; ++cell) {
+    for (int cell = first; cell < end; ++cell) {
         if (cell == ahead.failed_at) fail("%s", ahead.failure.c_str());
         compose_located_cell(cells[cell], font, ahead.images[cell % located_ahead], strike);
-        out.complete = cell + 1;
-        if (out.complete == a_file_cells || (out.complete - a_file_cells) % published_run == 0)
-            publish(progress, out.complete, false);
+        part.complete = cell + 1;
+        if (part.complete == a_file_cells || (part.complete - a_file_cells) % published_run == 0)
+            publish(progress, part.complete, false);
         locate_next(ahead, font, strike, bitmap_data, codes);
     }
 }
 
-// The cells before wanted once they are complete, or all there will be:
-// how many are complete, and whether composing has ended.
-int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int wanted, bool& done)
+// The cells before wanted once they are complete, or all there will be: how
+// many are complete from the first on, and whether composing has ended. A
+// part is waited for only once the parts before it are whole.
+int wait_for_cells(const ComposedStrike& strike, StrikeProgress* const* progress, int wanted, bool& done)
 {
-    if (progress) return wait_published(*progress, wanted, done);
-    done = true;
-    return strike.complete;
+    for (int p = 0;; ++p) {
+        const int end = part_end(strike, p);
+        bool part_done = true;
+        const int complete =
+            progress ? wait_published(*progress[p], std::min(wanted, end), part_done) : strike.part[p].complete;
+        const bool last = p + 1 == strike.parts;
+        if (complete < end || last || wanted <= end) {
+            done = part_done && (complete < end || last);
+            return complete;
+        }
+    }
+}
+
+// The failure of the part that stopped at cell complete.
+const std::string& failure_at(const ComposedStrike& strike, int complete)
+{
+    return *strike.part[strike.parts > 1 && complete >= second_part_first ? 1 : 0].failure;
 }
 
 // Writes bytes [from, to) of the file at base.
@@ -170,8 +189,8 @@ bool write_span(std::FILE* file, const std::uint8_t* base, std::size_t from, std
 
 // One file: its "Writing" line, then cells [first, end) as they are made,
 // straight from the strike's cells: the stream has no buffer of its own.
-void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* progress, int first, int end,
-                     const PrefixBuffer& prefix)
+void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* const* progress, int first,
+                     int end, const PrefixBuffer& prefix)
 {
     char name[256];
     build_cell_file_name(name, kind, strike.header, prefix);
@@ -193,7 +212,7 @@ void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProg
         if (done && written < end) {
             // A file cut short by damage keeps every complete cell.
             write_span(file.get(), base, sent, ready);
-            fail("%s", strike.failure->c_str());
+            fail("%s", failure_at(strike, complete).c_str());
         }
     }
     const bool flushed = write_span(file.get(), base, sent, file_bytes);
@@ -230,35 +249,39 @@ void look_up_codes(CodeGlyphs& codes, int wanted)
 }
 
 bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out, int p,
                     StrikeProgress* progress)
 {
-    out.complete = -1;
-    out.failure.reset();
+    ComposedPart& part = out.part[p];
+    const int first = part_first(p);
+    // A later part that cannot load the strike has only nothing to add: the
+    // first part fails the same way.
+    part.complete = p == 0 ? -1 : first;
+    part.failure.reset();
     try {
         load_strike(font, location_table, k, strike);
-        out.header = strike.header;
+        if (p == 0) out.header = strike.header;
         if (!out.cells) out.cells.reset(new Cell[strike_cells]);
-        out.complete = 0;
-        compose_cells(font, strike, bitmap_data, codes, out, progress);
+        part.complete = first;
+        compose_cells(font, strike, bitmap_data, codes, out.cells.get(), first, part_end(out, p), part, progress);
     } catch (Failure& failure) {
         // Moved, not copied: nothing may escape a worker.
-        out.failure = std::move(failure.message);
+        part.failure = std::move(failure.message);
     } catch (const std::bad_alloc&) {
-        out.failure = "malloc";
+        part.failure = "malloc";
     }
-    // Once done is published, out belongs to the writer.
-    const bool failed = out.failure.has_value();
-    publish(progress, out.complete, true);
+    // Once done is published, the part belongs to the writer.
+    const bool failed = part.failure.has_value();
+    publish(progress, part.complete, true);
     return !failed;
 }
 
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress)
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* const* progress)
 {
     // The A file is opened once its cells are made, or composing has
     // stopped: before the first cell, the strike has no files.
     bool done;
-    if (wait_for_cells(strike, progress, 0, done) < 0 && done) fail("%s", strike.failure->c_str());
+    if (wait_for_cells(strike, progress, 0, done) < 0 && done) fail("%s", strike.part[0].failure->c_str());
     write_cell_file(CellFileKind::a, strike, progress, 0, a_file_cells, prefix);
     write_cell_file(CellFileKind::j, strike, progress, a_file_cells, strike_cells, prefix);
 }

@@ -58,28 +58,40 @@ struct CodeGlyphs {
 // or the first that fails.
 void look_up_codes(CodeGlyphs& codes, int wanted);
 
-// A strike's two files as cells in memory: A then J, the first complete ones
-// of them when composing stopped on damage.
-struct ComposedStrike {
-    StrikeHeader header;  // of the strike last composed, for its files' names
-    std::unique_ptr<Cell[]> cells;
-    int complete;  // -1 when the strike failed before its first cell
+// Cells [first, end) of a strike, composed by one thread from first on.
+struct ComposedPart {
+    int complete;  // cells before it are made; -1 when the strike failed before its first cell
     std::optional<std::string> failure;
 };
 
-// Loads strike k (which must be usable) into strike and composes its cells
-// into out, whose cell buffer it keeps between calls, publishing them into
-// progress as they are made when there is one. Never ends the run: a failure
-// is kept in out with the cells before it, and the answer is false.
+// Where a strike is cut in two when two threads compose it: the A file and
+// the J file's first two 64 KiB blocks, then the rest.
+constexpr int second_part_first = a_file_cells + 2 * 2048;
+
+// A strike's two files as cells in memory: A then J, the first complete ones
+// of them when composing stopped on damage. They are composed in one part, or
+// in two that meet at second_part_first.
+struct ComposedStrike {
+    StrikeHeader header;  // of the strike last composed, for its files' names; set by the first part
+    std::unique_ptr<Cell[]> cells;
+    int parts = 1;
+    ComposedPart part[2];
+};
+
+// Loads strike k (which must be usable) into strike and composes part p of
+// its cells into out, whose cell buffer it keeps between calls, publishing
+// them into progress as they are made when there is one. Never ends the run:
+// a failure is kept in the part with the cells before it, and the answer is
+// false.
 bool compose_strike(const FontImage& font, std::uint64_t location_table, std::uint64_t bitmap_data,
-                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out,
+                    CodeGlyphs& codes, std::int32_t k, Strike& strike, ComposedStrike& out, int p,
                     StrikeProgress* progress);
 
 // Writes the composed strike's files as the one-thread run does: each file's
-// "Writing" line, then its complete cells, taken as progress publishes them
-// when there is one; where composing stopped, the failure is reported after
-// the cells before it.
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress);
+// "Writing" line, then its complete cells, taken as each part's progress
+// publishes them when there are progresses; where composing stopped, the
+// failure is reported after the cells before it.
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* const* progress);
 
 // Writes the A and J files of every strike no taller than the cell, and a
 // line for every taller one, composing strikes on up to workers threads

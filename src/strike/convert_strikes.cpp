@@ -63,66 +63,79 @@ struct Inputs {
     const FontImage& font;
     std::uint64_t location_table;
     std::uint64_t bitmap_data;
-    CodeGlyphs& codes;  // only waited on by the workers: this thread looks the codes up
+    CodeGlyphs& codes;  // looked up by the first worker, waited on by the others
 };
 
-// A strike being composed, or composed and not yet written.
+// A strike being composed, in two parts, or composed and not yet written.
 struct Slot {
     ComposedStrike strike;
-    StrikeProgress progress;
+    StrikeProgress progress[2];
+    StrikeProgress* progresses[2] = {&progress[0], &progress[1]};
 };
 
 // Usable strikes, composed by workers in the order of their
 // bitmapSizeTables and written by the caller's thread in the same order,
-// each as fast as its cells are made. Strike i is composed in ring slot i
-// modulo its size, made before any worker starts, so that memory does not
-// grow with the strikes and no worker allocates for the queue; after a
-// failure no later strike is started.
+// each as fast as its cells are made. Each strike is two tasks, its parts,
+// so that two workers share the first strike, which the writer waits for.
+// Strike i is composed in ring slot i modulo its size, made with its cell
+// buffer before any worker starts, so that memory does not grow with the
+// strikes and no worker allocates for the queue; after a failure no later
+// task is started.
 struct StrikeQueue {
     const Inputs& in;
     std::vector<std::int32_t> strikes;
     std::vector<Slot> ring;
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t started = 0;  // strikes a worker has taken
+    std::size_t started = 0;  // tasks a worker has taken, two per strike
     std::size_t written = 0;  // strikes the writer is done with
     bool failed = false;
     bool stopping = false;
 };
 
-void work(StrikeQueue& queue)
+// The first worker looks the codes up before it takes a task, so that the
+// first strike's first part is composed as fast as its codes come.
+void work(StrikeQueue& queue, bool look_up_first)
 {
+    if (look_up_first) look_up_codes(queue.in.codes, strike_cells);
     Strike strike{};
     std::unique_lock lock(queue.mutex);
+    const std::size_t tasks = 2 * queue.strikes.size();
     for (;;) {
         queue.changed.wait(lock, [&] {
-            return queue.stopping || queue.failed || queue.started == queue.strikes.size() ||
-                   queue.started - queue.written < queue.ring.size();
+            return queue.stopping || queue.failed || queue.started == tasks ||
+                   queue.started / 2 - queue.written < queue.ring.size();
         });
-        if (queue.stopping || queue.failed || queue.started == queue.strikes.size()) return;
-        const std::size_t i = queue.started++;
+        if (queue.stopping || queue.failed || queue.started == tasks) return;
+        const std::size_t task = queue.started++;
+        const std::size_t i = task / 2;
+        const int part = static_cast<int>(task % 2);
         Slot& slot = queue.ring[i % queue.ring.size()];
-        {
-            std::lock_guard reset(slot.progress.mutex);
-            slot.progress.published = -1;
-            slot.progress.done = false;
+        if (part == 0) {
+            // Both parts are reset before the second can be taken, and the
+            // writer waits on neither before the first is.
+            for (StrikeProgress& progress : slot.progress) {
+                std::lock_guard reset(progress.mutex);
+                progress.published = -1;
+                progress.done = false;
+            }
+            queue.changed.notify_all();  // the writer may wait for this slot
         }
-        queue.changed.notify_all();  // the writer may wait for this slot
         lock.unlock();
         const Inputs& in = queue.in;
-        // The slot is the writer's once composed: not touched again.
+        // The part is the writer's once composed: not touched again.
         const bool whole = compose_strike(in.font, in.location_table, in.bitmap_data, in.codes, queue.strikes[i],
-                                          strike, slot.strike, &slot.progress);
+                                          strike, slot.strike, part, &slot.progress[part]);
         lock.lock();
         if (!whole) queue.failed = true;
     }
 }
 
-// The next strike in order, once a worker has taken it.
+// The next strike in order, once a worker has taken its first part.
 Slot& next_slot(StrikeQueue& queue)
 {
     std::unique_lock lock(queue.mutex);
-    queue.changed.wait(lock, [&] { return queue.started > queue.written; });
+    queue.changed.wait(lock, [&] { return queue.started > 2 * queue.written; });
     return queue.ring[queue.written % queue.ring.size()];
 }
 
@@ -160,6 +173,10 @@ void start_workers(Workers& workers, unsigned count, CodeGlyphs& codes, StrikePr
 {
     try {
         workers.queue.ring = std::vector<Slot>(count + 1);
+        for (Slot& slot : workers.queue.ring) {
+            slot.strike.parts = 2;
+            slot.strike.cells.reset(new Cell[strike_cells]);
+        }
         workers.threads.reserve(count);
     } catch (const std::bad_alloc&) {
         return;
@@ -168,7 +185,7 @@ void start_workers(Workers& workers, unsigned count, CodeGlyphs& codes, StrikePr
     codes.progress = &code_progress;
     for (unsigned i = 0; i < count; ++i) {
         try {
-            workers.threads.emplace_back(work, std::ref(workers.queue));
+            workers.threads.emplace_back(work, std::ref(workers.queue), i == 0);
         } catch (const std::system_error&) {
             break;
         }
@@ -209,8 +226,8 @@ void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_
 
     // Workers compose while this thread writes. Composing a strike takes
     // less than writing it, so two stay ahead of the writer; each one more
-    // costs its start and its memory. They are started first, and take the
-    // codes as this thread looks them up.
+    // costs its start and its memory. The first looks the codes up for both,
+    // and this thread writes from the first cell on.
     StrikeProgress code_progress;
     CodeGlyphs codes;
     codes.font = &font;
@@ -222,7 +239,6 @@ void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_
         start_workers(running, std::min<unsigned>({workers, static_cast<unsigned>(usable.size()), 2}), codes,
                       code_progress);
     const bool threaded = !running.threads.empty();
-    if (threaded) look_up_codes(codes, strike_cells);
 
     Strike strike{};
     ComposedStrike composed{};
@@ -231,11 +247,11 @@ void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_
             say_passed_over(list.headers[k]);
         } else if (threaded) {
             Slot& slot = next_slot(queue);
-            write_composed_strike(slot.strike, prefix, &slot.progress);
+            write_composed_strike(slot.strike, prefix, slot.progresses);
             release_slot(queue);
         } else {
             compose_strike(font, location_table, bitmap_data, codes, static_cast<std::int32_t>(k), strike, composed,
-                           nullptr);
+                           0, nullptr);
             write_composed_strike(composed, prefix, nullptr);
         }
     }
