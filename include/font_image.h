@@ -7,15 +7,16 @@
 
 #include "fail.h"
 
-// The whole input file, never written: mapped from the file where the system
-// can, else read into memory. Only the readers below touch its bytes; every
-// position is 64-bit so that sums of font fields cannot wrap, even on the
-// 32-bit target.
+// Which file a name leads to, wherever it is linked from.
 struct FileIdentity {
     std::uint64_t device;
     std::uint64_t inode;
 };
 
+// The whole input file, never written: mapped from the file where the system
+// can, else read into memory. Only the readers below touch its bytes; every
+// position is 64-bit so that sums of font fields cannot wrap, even on the
+// 32-bit target.
 struct FontImage {
     std::span<const std::uint8_t> bytes;
     std::shared_ptr<const void> storage;  // what bytes lie in; none for a caller's buffer

@@ -254,8 +254,8 @@ bool compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
 {
     ComposedPart& part = out.part[p];
     const int first = part_first(p);
-    // A later part that cannot load the strike has only nothing to add: the
-    // first part fails the same way.
+    // A later part that cannot load the strike adds no cells: the first part
+    // fails the same way.
     part.complete = p == 0 ? -1 : first;
     part.failure.reset();
     try {

@@ -58,9 +58,9 @@ struct CodeGlyphs {
 // or the first that fails.
 void look_up_codes(CodeGlyphs& codes, int wanted);
 
-// Cells [first, end) of a strike, composed by one thread from first on.
+// Some of a strike's cells, composed by one thread from the part's first on.
 struct ComposedPart {
-    int complete;  // cells before it are made; -1 when the strike failed before its first cell
+    int complete;  // cells before it are made; for the first part, -1 when the strike failed before its first cell
     std::optional<std::string> failure;
 };
 
