@@ -43,6 +43,7 @@ TEST(LoadFontImageDeathTest, FileCutShortWhileReadEndsAsAFailedRead)
     const ScratchDir dir;
     const auto path = dir.path() / "f.ttf";
     write_file_bytes(path, numbered_bytes(3 * 4096));
+    if (!load_font_image(path.string().c_str()).mapped_file) GTEST_SKIP() << "fonts are read, not mapped, in this build";
     EXPECT_EXIT(
         {
             const FontImage font = load_font_image(path.string().c_str());

@@ -14,6 +14,20 @@
 #include <memory>
 #include <new>
 
+// Under AddressSanitizer the file is read into a buffer of its own size, so
+// that a read past its end is caught rather than met by the rest of the last
+// page of a mapping.
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+#define KELMU_MAP_FONT_FILE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELMU_MAP_FONT_FILE 0
+#endif
+#endif
+#ifndef KELMU_MAP_FONT_FILE
+#define KELMU_MAP_FONT_FILE 1
+#endif
+
 namespace {
 
 struct FileCloser {
@@ -41,7 +55,7 @@ bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& i
     return true;
 }
 
-#ifndef _WIN32
+#if KELMU_MAP_FONT_FILE
 // A mapped file cut short by another program while the run reads it raises
 // SIGBUS at the first page past its new end: it ends as a failed read would.
 // Each thread that meets the cut raises it; one line is said.
@@ -107,7 +121,7 @@ FontImage load_font_image(const char* path)
     if (size > std::size_t(-1)) fail("malloc");
     const auto wanted = static_cast<std::size_t>(size);
 
-#ifndef _WIN32
+#if KELMU_MAP_FONT_FILE
     if (FontImage mapped = map_file(file.get(), wanted, identity); !mapped.bytes.empty()) return mapped;
 #endif
     std::shared_ptr<std::uint8_t[]> buffer = new_buffer(wanted);
