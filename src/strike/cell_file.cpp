@@ -160,13 +160,13 @@ void compose_cells(const FontImage& font, Strike& strike, std::uint64_t bitmap_d
 // The cells before wanted once they are complete, or all there will be: how
 // many are complete from the first on, and whether composing has ended. A
 // part is waited for only once the parts before it are whole.
-int wait_for_cells(const ComposedStrike& strike, StrikeProgress* const* progress, int wanted, bool& done)
+int wait_for_cells(const ComposedStrike& strike, StrikeProgress* progress, int wanted, bool& done)
 {
     for (int p = 0;; ++p) {
         const int end = part_end(strike, p);
         bool part_done = true;
         const int complete =
-            progress ? wait_published(*progress[p], std::min(wanted, end), part_done) : strike.part[p].complete;
+            progress ? wait_published(progress[p], std::min(wanted, end), part_done) : strike.part[p].complete;
         const bool last = p + 1 == strike.parts;
         if (complete < end || last || wanted <= end) {
             done = part_done && (complete < end || last);
@@ -189,7 +189,7 @@ bool write_span(std::FILE* file, const std::uint8_t* base, std::size_t from, std
 
 // One file: its "Writing" line, then cells [first, end) as they are made,
 // straight from the strike's cells: the stream has no buffer of its own.
-void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* const* progress, int first,
+void write_cell_file(CellFileKind kind, const ComposedStrike& strike, StrikeProgress* progress, int first,
                      int end, const PrefixBuffer& prefix)
 {
     char name[256];
@@ -276,7 +276,7 @@ bool compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
     return !failed;
 }
 
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* const* progress)
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress)
 {
     // The A file is opened once its cells are made, or composing has
     // stopped: before the first cell, the strike has no files.

@@ -89,9 +89,10 @@ bool compose_strike(const FontImage& font, std::uint64_t location_table, std::ui
 
 // Writes the composed strike's files as the one-thread run does: each file's
 // "Writing" line, then its complete cells, taken as each part's progress
-// publishes them when there are progresses; where composing stopped, the
-// failure is reported after the cells before it.
-void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* const* progress);
+// publishes them when progress holds one per part, in order (null on one
+// thread); where composing stopped, the failure is reported after the cells
+// before it.
+void write_composed_strike(const ComposedStrike& strike, const PrefixBuffer& prefix, StrikeProgress* progress);
 
 // Writes the A and J files of every strike no taller than the cell, and a
 // line for every taller one, composing strikes on up to workers threads

@@ -70,7 +70,6 @@ struct Inputs {
 struct Slot {
     ComposedStrike strike;
     StrikeProgress progress[2];
-    StrikeProgress* progresses[2] = {&progress[0], &progress[1]};
 };
 
 // Usable strikes, composed by workers in the order of their
@@ -247,7 +246,7 @@ void convert_strikes(FontImage& font, std::uint64_t location_table, std::uint64_
             say_passed_over(list.headers[k]);
         } else if (threaded) {
             Slot& slot = next_slot(queue);
-            write_composed_strike(slot.strike, prefix, slot.progresses);
+            write_composed_strike(slot.strike, prefix, slot.progress);
             release_slot(queue);
         } else {
             compose_strike(font, location_table, bitmap_data, codes, static_cast<std::int32_t>(k), strike, composed,
