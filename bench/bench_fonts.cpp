@@ -4,8 +4,13 @@
 #include <set>
 #include <vector>
 
-#include "strike/cell_file.h"
-#include "strike/cp932_table.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
+#include "cells/code_order.h"
+#include "cells/cp932_table.h"
 
 namespace {
 

@@ -22,7 +22,11 @@
 #include "bench_fonts.h"
 #include "driver/font_image_file.h"
 #include "driver/run.h"
-#include "strike/cell_file.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // The one error reporter. fail formats the message and throws it as a
@@ -19,6 +20,20 @@ struct Failure {
 };
 
 [[noreturn]] void fail(const char* format, ...) KELMU_PRINTF(1, 2);
+
+// Runs f, and keeps what ended it, if anything did: for work whose failure
+// is reported later, or on another thread, at the point where a one-thread
+// run would have met it.
+template <typename F>
+std::exception_ptr capture_failure(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 
 // Prints the error line of a failure: standard output first, so that with
 // both streams on one pipe the error follows the lines that came before it.

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "strike/cell_file.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
 #include "font_builder.h"
 #include "support/cell_picture.h"
 #include "support/run_tool.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "font/cmap.h"
+#include "sfnt/cmap.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"

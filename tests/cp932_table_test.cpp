@@ -1,4 +1,4 @@
-#include "strike/cp932_table.h"
+#include "cells/cp932_table.h"
 
 #include <gtest/gtest.h>
 

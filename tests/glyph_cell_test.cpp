@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "strike/cell_file.h"
-#include "strike/glyph_cell.h"
-#include "strike/strike.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/strike.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "font/name_prefix.h"
+#include "sfnt/name_prefix.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "strike/cell_file.h"
-#include "strike/glyph_cell.h"
-#include "strike/glyph_location.h"
-#include "strike/strike.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/glyph_location.h"
+#include "sfnt/strike.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"
@@ -218,8 +222,13 @@ TEST(Strike, ResolvedListingsKeepEachGlyphOnce)
     }
     const Bytes font = bitmap_font({{9, 12, -3, subtables}}, ebdt, unicode_cmap({}));
     OpenFont f = open_font(font);
-    for (GlyphId g = 5; g < 45; ++g) EXPECT_EQ(cell_of(f, g), (g - 5) % 2 ? y_cell : x_cell) << "glyph " << g;
-    EXPECT_EQ(std::count_if(f.strike.listing.begin(), f.strike.listing.end(),
+    // One thread's lookups, through one cache.
+    StrikeView view{f.font, f.strike, f.ebdt, {}};
+    for (GlyphId g = 5; g < 45; ++g) {
+        const Bytes cell = written_by([&](Cell& c) { compose_code_cell(c, view, g, strike_line(f.strike)); });
+        EXPECT_EQ(picture_of(cell.data()), (g - 5) % 2 ? y_cell : x_cell) << "glyph " << g;
+    }
+    EXPECT_EQ(std::count_if(view.cache.listing.begin(), view.cache.listing.end(),
                             [](std::uint32_t p) { return p != not_listed; }),
               40);
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "font/table_list.h"
+#include "sfnt/table_list.h"
 #include "font_builder.h"
 #include "support/font_image_of.h"
 #include "support/fail_throws.h"

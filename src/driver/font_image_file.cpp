@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 
+#include "file_closer.h"
+
 // Under AddressSanitizer the file is read into a buffer of its own size, so
 // that a read past its end is caught rather than met by the rest of the last
 // page of a mapping.
@@ -29,10 +31,6 @@
 #endif
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The open file's size, whether it is a directory, and which file it is.
 bool file_status(std::FILE* file, const char* path, std::uint64_t& size, bool& is_directory, FileIdentity& identity)
@@ -79,13 +77,8 @@ FontImage map_file(std::FILE* file, std::size_t size, const FileIdentity& identi
 {
     void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
     if (pages == MAP_FAILED) return {};
-    std::shared_ptr<const void> storage;
-    try {
-        storage.reset(pages, [size](const void* p) { munmap(const_cast<void*>(p), size); });
-    } catch (const std::bad_alloc&) {
-        munmap(pages, size);  // reset frees nothing of its own when it throws
-        fail("malloc");
-    }
+    // Should the owner's own allocation fail, it unmaps the pages itself.
+    std::shared_ptr<const void> storage(pages, [size](const void* p) { munmap(const_cast<void*>(p), size); });
     struct sigaction bus_error {};
     bus_error.sa_handler = on_bus_error;
     sigemptyset(&bus_error.sa_mask);
@@ -97,18 +90,14 @@ FontImage map_file(std::FILE* file, std::size_t size, const FileIdentity& identi
 // Left uninitialised: the file fills it.
 std::shared_ptr<std::uint8_t[]> new_buffer(std::size_t size)
 {
-    try {
-        return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
+    return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
 }
 
 }  // namespace
 
 FontImage load_font_image(const char* path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    FileHandle file(std::fopen(path, "rb"));
     if (!file) fail("cannot open '%s'", path);
 
     std::uint64_t size = 0;

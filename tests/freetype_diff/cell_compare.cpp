@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "strike/cp932_table.h"
+#include "cells/cp932_table.h"
 #include "support/run_tool.h"
 #include "support/shift_jis_oracle.h"
 

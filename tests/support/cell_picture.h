@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "file_closer.h"
+
 using Picture = std::vector<std::string>;  // header line, then 15 rows of '#' and '.'
 
 inline const std::string blank_row = "................";
@@ -36,6 +38,3 @@ inline Picture picture_of(const std::uint8_t* cell)
     return p;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};

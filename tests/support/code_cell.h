@@ -6,8 +6,12 @@
 
 
 #include "font_builder.h"
-#include "strike/cell_file.h"
-#include "strike/strike.h"
+#include "cells/cell_file.h"
+#include "cells/code_order.h"
+#include "cells/file_name.h"
+#include "pipeline/compose_ahead.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/strike.h"
 #include "support/cell_picture.h"
 #include "support/font_image_of.h"
 

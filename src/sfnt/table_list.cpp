@@ -1,8 +1,7 @@
-#include "font/table_list.h"
+#include "sfnt/table_list.h"
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 const char* sfnt_kind_line(std::uint32_t version)
 {
@@ -36,11 +35,7 @@ std::vector<std::uint32_t> read_collection_offsets(const FontImage& font)
     // The whole table is proved before anything is allocated or converted.
     require_bytes(font, 12, 4 * std::uint64_t(numFonts), "offsetTable");
     std::vector<std::uint32_t> offsets;
-    try {
-        offsets.reserve(numFonts);
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
+    offsets.reserve(numFonts);
     for (std::uint64_t i = 0; i < numFonts; ++i) offsets.push_back(read_u32(font, 12 + 4 * i, "offsetTable"));
     return offsets;
 }
@@ -51,11 +46,7 @@ TableList build_table_list(const FontImage& font, std::uint64_t sfnt_pos)
     const std::uint16_t numTables = read_u16(font, sfnt_pos + 4, "numTables");
 
     TableList tables;
-    try {
-        tables.reserve(numTables);
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
-    }
+    tables.reserve(numTables);
     for (std::uint64_t i = 0; i < numTables; ++i) {
         const std::uint64_t record = sfnt_pos + 12 + record_size * i;
         TableEntry entry{};

@@ -1,8 +1,7 @@
-#include "strike/strike.h"
+#include "sfnt/strike.h"
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <queue>
 #include <utility>
 
@@ -55,6 +54,14 @@ void build_first_subtable(Strike& strike)
 
 }  // namespace
 
+void read_subtable_header(const FontImage& font, SubtableRef& s)
+{
+    s.indexFormat = read_u16(font, s.subtable_pos, "indexFormat");
+    s.imageFormat = read_u16(font, s.subtable_pos + 2, "imageFormat");
+    s.imageDataOffset = read_u32(font, s.subtable_pos + 4, "imageDataOffset");
+    s.header_read = true;
+}
+
 StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_table, std::int32_t k)
 {
     const std::uint64_t record = size_table_pos(location_table, k);
@@ -96,25 +103,18 @@ bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32
     if (n > 0) require_bytes(font, array_pos, 8 * n, "indexSubTableArray");
 
     strike.header = header;
-    try {
-        strike.subtables.clear();
-        strike.subtables.shrink_to_fit();
-        strike.arrays.clear();
-        strike.composite_cells.clear();
-        strike.subtables.reserve(static_cast<std::size_t>(n));
-        strike.arrays.resize(static_cast<std::size_t>(n));
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t entry = array_pos + 8 * i;
-            SubtableRef ref{};
-            ref.firstGlyphIndex = read_u16(font, entry, "firstGlyphIndex");
-            ref.lastGlyphIndex = read_u16(font, entry + 2, "lastGlyphIndex");
-            ref.subtable_pos = array_pos + read_u32(font, entry + 4, "additionalOffsetToIndexSubtable");
-            strike.subtables.push_back(ref);
-        }
-        build_first_subtable(strike);
-        strike.listing.assign(strike.first_subtable.size(), not_listed);
-    } catch (const std::bad_alloc&) {
-        fail("malloc");
+    strike.subtables.clear();
+    strike.subtables.shrink_to_fit();
+    strike.subtables.reserve(static_cast<std::size_t>(n));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t entry = array_pos + 8 * i;
+        SubtableRef ref{};
+        ref.firstGlyphIndex = read_u16(font, entry, "firstGlyphIndex");
+        ref.lastGlyphIndex = read_u16(font, entry + 2, "lastGlyphIndex");
+        ref.subtable_pos = array_pos + read_u32(font, entry + 4, "additionalOffsetToIndexSubtable");
+        if (bytes_after(font, ref.subtable_pos) >= 8) read_subtable_header(font, ref);
+        strike.subtables.push_back(ref);
     }
+    build_first_subtable(strike);
     return true;
 }

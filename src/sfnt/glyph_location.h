@@ -5,7 +5,7 @@
 
 #include "font_image.h"
 #include "glyph_id.h"
-#include "strike/strike.h"
+#include "sfnt/strike.h"
 
 // The horizontal metrics of a glyph, which are all a cell needs.
 struct GlyphMetrics {
@@ -36,18 +36,25 @@ struct GlyphImage {
     GlyphMetrics metrics;
 };
 
+// One thread's look at a loaded strike: the shared index, and what this
+// thread has learnt of it.
+struct StrikeView {
+    const FontImage& font;
+    const Strike& strike;
+    std::uint64_t bitmap_data;
+    StrikeCache cache;
+};
+
 // The image of glyph g in subtable index subtable of the strike, or nothing
 // when the index lists no image for it. Ends the run on an unsupported index
 // format or an index read outside the file.
-std::optional<GlyphImage> locate_glyph(const FontImage& font, Strike& strike, int subtable,
-                                       std::uint64_t bitmap_data, GlyphId g);
+std::optional<GlyphImage> locate_glyph(StrikeView& view, int subtable, GlyphId g);
 
 // The image of glyph g in the strike: through the first subtable whose range
 // holds it, or nothing when none does or its index lists no image.
-inline std::optional<GlyphImage> locate_in_strike(const FontImage& font, Strike& strike, std::uint64_t bitmap_data,
-                                                  GlyphId g)
+inline std::optional<GlyphImage> locate_in_strike(StrikeView& view, GlyphId g)
 {
-    const int subtable = find_subtable(strike, g);
+    const int subtable = find_subtable(view.strike, g);
     if (subtable < 0) return std::nullopt;
-    return locate_glyph(font, strike, subtable, bitmap_data, g);
+    return locate_glyph(view, subtable, g);
 }

@@ -1,4 +1,4 @@
-#include "font/cmap.h"
+#include "sfnt/cmap.h"
 
 #include <algorithm>
 #include <new>

@@ -1,0 +1,162 @@
+#include "sfnt/sfnt_font.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "cells/code_order.h"
+#include "sfnt/cmap.h"
+#include "sfnt/glyph_image.h"
+#include "sfnt/name_prefix.h"
+#include "sfnt/strike.h"
+#include "sfnt/table_list.h"
+
+namespace {
+
+// The glyph of every code of both files, in file order, looked up once per
+// font: the cmap is the same for every strike. The lookups stop at the first
+// that fails; a strike that reaches that code fails there.
+struct CodeGlyphs {
+    std::vector<GlyphId> glyphs;
+    std::exception_ptr failure;  // of the lookup of code glyphs.size()
+};
+
+GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code)
+{
+    const int unit = cp932_unit_of(code);
+    if (unit < 0) return no_glyph;
+    return lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
+}
+
+std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments)
+{
+    auto codes = std::make_shared<CodeGlyphs>();
+    codes->glyphs.reserve(strike_cells);
+    try {
+        for (int cell = 0; cell < strike_cells; ++cell)
+            codes->glyphs.push_back(code_to_glyph(font, segments, code_of_cell(cell)));
+    } catch (const Failure&) {
+        codes->failure = std::current_exception();
+    }
+    return codes;
+}
+
+// A loaded strike as one thread composes it.
+struct ComposingStrike {
+    Strike strike{};
+    std::optional<StrikeView> view;
+};
+
+struct SfntTables {
+    std::uint64_t location_table;
+    std::uint64_t bitmap_data;
+};
+
+StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
+                           std::shared_ptr<const CodeGlyphs> codes)
+{
+    const CellLine line{header.cell_height + header.minAfterBL, header.widthMax};
+    StrikeSource source;
+    source.line = {header.widthMax, header.cell_height, line.ascent};
+    source.start = [&font, tables, k, codes, line]() -> CellComposer {
+        auto composing = std::make_shared<ComposingStrike>();
+        load_strike(font, tables.location_table, k, composing->strike);
+        composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
+        return [composing, codes, line](Cell* out, int first, int end, int& complete) {
+            const std::vector<GlyphId>& glyphs = codes->glyphs;
+            for (int cell = first; cell < end; ++cell) {
+                if (static_cast<std::size_t>(cell) >= glyphs.size()) std::rethrow_exception(codes->failure);
+                compose_code_cell(out[cell], *composing->view, glyphs[static_cast<std::size_t>(cell)], line);
+                complete = cell + 1;
+            }
+        };
+    };
+    return source;
+}
+
+// The strikes of the location table, up to the first whose bitmapSizeTable
+// cannot be read.
+FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const SegmentTable& segments)
+{
+    FontStrikes strikes;
+    std::shared_ptr<const CodeGlyphs> codes;
+    try {
+        const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
+        for (std::int32_t k = 0; k < numSizes; ++k) {
+            const StrikeHeader header = read_strike_header(font, tables.location_table, k);
+            // Looked up once a strike will use them: a font of tall strikes only needs none.
+            if (header.cell_height <= cell_rows && !codes) codes = look_up_codes(font, segments);
+            strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
+        }
+    } catch (const Failure&) {
+        strikes.failure = std::current_exception();
+    }
+    return strikes;
+}
+
+// One font's name, cmap and strikes, its directory already read.
+void convert_tables(const FontImage& font, const TableList& tables, const ConvertFont& convert)
+{
+    PrefixBuffer prefix;
+    reset_prefix(prefix);
+    if (const auto name = find_table(tables, "name", nullptr, TableMatch::first))
+        read_name_prefix(font, *name, prefix);
+
+    const auto bitmap_data = find_table(tables, "EBDT", "bdat", TableMatch::last);
+    if (!bitmap_data) fail("This font has no bitmap-data.");
+    const auto bitmap_location = find_table(tables, "EBLC", "bloc", TableMatch::last);
+    if (!bitmap_location) fail("This font has no bitmap-data.");
+    const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
+    if (!cmap) fail("This font has no cmap-data.");
+
+    const SegmentTable segments = open_unicode_cmap(font, *cmap);
+    convert(sfnt_strikes(font, {*bitmap_location, *bitmap_data}, segments), prefix);
+}
+
+// Which bitmap table a member at an offset lacks, once its directory has been
+// read: a collection may list one directory many times, and each would be
+// read again for the same answer.
+using MissingTables = std::unordered_map<std::uint32_t, const char*>;
+
+// A member is converted as the font whose sfnt header stands at its offset;
+// one without embedded bitmaps, or not TrueType at all, is only noted.
+void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset, MissingTables& missing_at,
+                    const ConvertFont& convert)
+{
+    const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
+    if (!kind) {
+        std::printf("  Member %u: not a TrueType font, passed over\n", static_cast<unsigned>(member));
+        return;
+    }
+    std::fputs(kind, stdout);
+    const auto known = missing_at.find(offset);
+    const char* missing = known != missing_at.end() ? known->second : nullptr;
+    if (!missing) {
+        const TableList tables = build_table_list(font, offset);
+        if (!find_table(tables, "EBDT", "bdat", TableMatch::last))
+            missing = "bitmap data";
+        else if (!find_table(tables, "EBLC", "bloc", TableMatch::last))
+            missing = "bitmap location";
+        if (!missing) {
+            convert_tables(font, tables, convert);
+            return;
+        }
+        missing_at.emplace(offset, missing);
+    }
+    std::printf("  Member %u: no %s table, passed over\n", static_cast<unsigned>(member), missing);
+}
+
+}  // namespace
+
+void convert_sfnt_fonts(const FontImage& font, const ConvertFont& convert)
+{
+    if (check_font_kind(font) == FontKind::single) {
+        convert_tables(font, build_table_list(font), convert);
+        return;
+    }
+    const std::vector<std::uint32_t> offsets = read_collection_offsets(font);
+    MissingTables missing_at;
+    for (std::size_t member = 0; member < offsets.size(); ++member)
+        convert_member(font, member, offsets[member], missing_at, convert);
+}
