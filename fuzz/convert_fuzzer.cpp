@@ -1,11 +1,9 @@
-// The whole conversion on one input, in a scratch directory. Built with
-// libFuzzer (KELMU_FUZZ) this is the fuzz target; built with
-// KELMU_FUZZ_REPLAY_MAIN it replays the committed regressions and any files
-// or directories named on the command line.
-//
-// libFuzzer writes new corpus units and crash files relative to the directory
-// it was started in, and the target changes directory at its first input, so
-// every path handed to the fuzzer must be absolute.
+// The whole conversion on one input, its files written into memory. Built
+// with libFuzzer (KELMU_FUZZ) this is the fuzz target, on one thread; built
+// with KELMU_FUZZ_REPLAY_MAIN it replays the committed regressions and any
+// files or directories named on the command line, each on one thread and
+// again with strikes composed ahead on two, and ends in a crash where the
+// two runs differ.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,14 +22,7 @@
 
 namespace {
 
-std::filesystem::path scratch_dir;
 int first_free_fd = -1;
-
-void remove_scratch_dir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
 
 [[noreturn]] void give_up(const char* what)
 {
@@ -39,19 +30,14 @@ void remove_scratch_dir()
     std::abort();
 }
 
-// Done at the first input rather than at start-up, so that a libFuzzer parent
-// that only spawns workers never leaves its own directory.
-void enter_scratch_dir()
+// The tool's lines are not wanted; done at the first input, so that a
+// libFuzzer parent that only spawns workers keeps its own output.
+void silence_stdout()
 {
-    if (!scratch_dir.empty()) return;
-    std::error_code ec;
-    const char* base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-    std::string name = std::string(base) + "/kelmu-fuzz.XXXXXX";
-    if (!mkdtemp(name.data())) give_up("mkdtemp");
-    scratch_dir = name;
-    if (chdir(name.c_str()) != 0) give_up("chdir");
+    static bool silenced = false;
+    if (silenced) return;
     if (!std::freopen("/dev/null", "w", stdout)) give_up("freopen");
-    std::atexit(remove_scratch_dir);
+    silenced = true;
 }
 
 // A conversion that leaves an output file open would, input after input, run
@@ -69,35 +55,34 @@ void check_descriptors()
     }
 }
 
-void clear_scratch_dir()
-{
-    for (const auto& entry : std::filesystem::directory_iterator(scratch_dir))
-        std::filesystem::remove_all(entry.path());
-}
+// What a conversion left: its files, and the message fail was called with,
+// or "" when it ran to its end.
+struct Converted {
+    std::vector<MemoryFile> files;
+    std::string message;
+};
 
-// The message fail was called with, or "" when the conversion ran to its end.
-std::string convert_input(const std::uint8_t* data, std::size_t size)
+Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned workers)
 {
-    enter_scratch_dir();
+    silence_stdout();
     check_descriptors();
     const FontImage font{{data, size}, nullptr, std::nullopt};
-    std::string message;
+    Converted out;
     try {
-        convert_font(font);
+        convert_font(font, CellSink{{}, &out.files}, workers);
     } catch (const Failure& failure) {
-        message = failure.message;
+        out.message = failure.message;
     }
     std::fflush(stdout);
-    clear_scratch_dir();
     check_descriptors();
-    return message;
+    return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    convert_input(data, size);
+    convert_input(data, size, 1);
     return 0;
 }
 
@@ -145,8 +130,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: ", path.filename().c_str());
         std::fflush(stderr);
         const std::vector<std::uint8_t> bytes = read_input(path);
-        const std::string message = convert_input(bytes.data(), bytes.size());
-        std::fprintf(stderr, "%s\n", message.empty() ? "converted" : message.c_str());
+        const Converted alone = convert_input(bytes.data(), bytes.size(), 1);
+        const Converted ahead = convert_input(bytes.data(), bytes.size(), 2);
+        bool same = alone.message == ahead.message && alone.files.size() == ahead.files.size();
+        for (std::size_t i = 0; same && i < alone.files.size(); ++i)
+            same = alone.files[i].name == ahead.files[i].name && alone.files[i].bytes == ahead.files[i].bytes;
+        if (!same) {
+            std::fprintf(stderr, "composed ahead, the run differs from the run on one thread\n");
+            std::abort();
+        }
+        std::fprintf(stderr, "%s, %zu files\n", alone.message.empty() ? "converted" : alone.message.c_str(),
+                     alone.files.size());
     }
     std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
     return 0;
