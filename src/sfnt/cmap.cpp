@@ -3,25 +3,28 @@
 #include <algorithm>
 #include <new>
 
-SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
+namespace {
+
+// The first (3,1) subtable, which must be format 4.
+std::uint64_t find_unicode_subtable(const FontImage& font, std::uint64_t cmap)
 {
     const std::uint16_t numTables = read_u16(font, cmap + 2, "cmap numTables");
-    std::uint64_t subtable = 0;
-    bool found = false;
-    for (std::uint64_t i = 0; i < numTables && !found; ++i) {
+    for (std::uint64_t i = 0; i < numTables; ++i) {
         const std::uint64_t record = cmap + 4 + 8 * i;
         const std::uint16_t platformID = read_u16(font, record, "cmap platformID");
         const std::uint16_t encodingID = read_u16(font, record + 2, "cmap encodingID");
         if (platformID != 3 || encodingID != 1) continue;
         const std::uint32_t offset = read_u32(font, record + 4, "cmap subtable offset");
         if (offset == 0) fail("cmap ID error.");
-        subtable = cmap + offset;
-        found = true;
+        const std::uint64_t subtable = cmap + offset;
+        if (read_u16(font, subtable, "cmap subtable format") != 4) fail("format error.");
+        return subtable;
     }
-    if (!found) fail("cmap ID error.");
-    if (read_u16(font, subtable, "cmap subtable format") != 4) fail("format error.");
+    fail("cmap ID error.");
+}
 
-    SegmentTable table{};
+void read_segments(const FontImage& font, std::uint64_t subtable, SegmentTable& table)
+{
     const std::uint64_t n = read_u16(font, subtable + 6, "segCountX2") / 2;  // segCount
     const std::uint64_t end_pos = subtable + 14;
     const std::uint64_t start_pos = end_pos + 2 * n + 2;  // past reservedPad
@@ -34,7 +37,6 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         require_bytes(font, delta_pos, 2 * n, "idDelta");
         require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
     }
-
     try {
         table.segments.resize(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
@@ -47,8 +49,12 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         s.idDelta = read_u16(font, delta_pos + 2 * i, "idDelta");
         s.idRangeOffset = read_u16(font, table.id_range_offset_pos + 2 * i, "idRangeOffset");
     }
-    // The scan's first segment with c <= endCode is the first where the
-    // running maximum of endCode reaches c, sorted table or not.
+}
+
+// The scan's first segment with c <= endCode is the first where the running
+// maximum of endCode reaches c, sorted table or not.
+void build_search(SegmentTable& table)
+{
     try {
         table.search_end_code.reserve(table.segments.size());
     } catch (const std::bad_alloc&) {
@@ -64,6 +70,15 @@ SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
         while (first < table.search_end_code.size() && table.search_end_code[first] < b * 256) ++first;
         table.bucket_start[b] = static_cast<std::uint32_t>(first);
     }
+}
+
+}  // namespace
+
+SegmentTable open_unicode_cmap(const FontImage& font, std::uint64_t cmap)
+{
+    SegmentTable table{};
+    read_segments(font, find_unicode_subtable(font, cmap), table);
+    build_search(table);
     return table;
 }
 

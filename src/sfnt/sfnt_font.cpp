@@ -33,12 +33,10 @@ std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const Seg
 {
     auto codes = std::make_shared<CodeGlyphs>();
     codes->glyphs.reserve(strike_cells);
-    try {
+    codes->failure = capture_failure([&] {
         for (int cell = 0; cell < strike_cells; ++cell)
             codes->glyphs.push_back(code_to_glyph(font, segments, code_of_cell(cell)));
-    } catch (const Failure&) {
-        codes->failure = std::current_exception();
-    }
+    });
     return codes;
 }
 
@@ -81,7 +79,7 @@ FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const 
 {
     FontStrikes strikes;
     std::shared_ptr<const CodeGlyphs> codes;
-    try {
+    strikes.failure = capture_failure([&] {
         const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             const StrikeHeader header = read_strike_header(font, tables.location_table, k);
@@ -89,29 +87,36 @@ FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const 
             if (header.cell_height <= cell_rows && !codes) codes = look_up_codes(font, segments);
             strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
         }
-    } catch (const Failure&) {
-        strikes.failure = std::current_exception();
-    }
+    });
     return strikes;
 }
 
+// The bitmap tables of a font's directory, where it has them.
+struct BitmapTables {
+    std::optional<std::uint32_t> data;
+    std::optional<std::uint32_t> location;
+};
+
+BitmapTables find_bitmap_tables(const TableList& tables)
+{
+    return {find_table(tables, "EBDT", "bdat", TableMatch::last), find_table(tables, "EBLC", "bloc", TableMatch::last)};
+}
+
 // One font's name, cmap and strikes, its directory already read.
-void convert_tables(const FontImage& font, const TableList& tables, const ConvertFont& convert)
+void convert_tables(const FontImage& font, const TableList& tables, const BitmapTables& bitmaps,
+                    const ConvertFont& convert)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
     if (const auto name = find_table(tables, "name", nullptr, TableMatch::first))
         read_name_prefix(font, *name, prefix);
 
-    const auto bitmap_data = find_table(tables, "EBDT", "bdat", TableMatch::last);
-    if (!bitmap_data) fail("This font has no bitmap-data.");
-    const auto bitmap_location = find_table(tables, "EBLC", "bloc", TableMatch::last);
-    if (!bitmap_location) fail("This font has no bitmap-data.");
+    if (!bitmaps.data || !bitmaps.location) fail("This font has no bitmap-data.");
     const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
     if (!cmap) fail("This font has no cmap-data.");
 
     const SegmentTable segments = open_unicode_cmap(font, *cmap);
-    convert(sfnt_strikes(font, {*bitmap_location, *bitmap_data}, segments), prefix);
+    convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, segments), prefix);
 }
 
 // Which bitmap table a member at an offset lacks, once its directory has been
@@ -134,12 +139,13 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
     const char* missing = known != missing_at.end() ? known->second : nullptr;
     if (!missing) {
         const TableList tables = build_table_list(font, offset);
-        if (!find_table(tables, "EBDT", "bdat", TableMatch::last))
+        const BitmapTables bitmaps = find_bitmap_tables(tables);
+        if (!bitmaps.data)
             missing = "bitmap data";
-        else if (!find_table(tables, "EBLC", "bloc", TableMatch::last))
+        else if (!bitmaps.location)
             missing = "bitmap location";
         if (!missing) {
-            convert_tables(font, tables, convert);
+            convert_tables(font, tables, bitmaps, convert);
             return;
         }
         missing_at.emplace(offset, missing);
@@ -152,7 +158,8 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
 void convert_sfnt_fonts(const FontImage& font, const ConvertFont& convert)
 {
     if (check_font_kind(font) == FontKind::single) {
-        convert_tables(font, build_table_list(font), convert);
+        const TableList tables = build_table_list(font);
+        convert_tables(font, tables, find_bitmap_tables(tables), convert);
         return;
     }
     const std::vector<std::uint32_t> offsets = read_collection_offsets(font);
