@@ -62,14 +62,14 @@ struct Converted {
     std::string message;
 };
 
-Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned workers)
+Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned workers, bool count_only)
 {
     silence_stdout();
     check_descriptors();
     const FontImage font{{data, size}, nullptr, std::nullopt};
     Converted out;
     try {
-        convert_font(font, CellSink{{}, &out.files}, workers);
+        convert_font(font, CellSink{{}, &out.files, count_only}, workers);
     } catch (const Failure& failure) {
         out.message = failure.message;
     }
@@ -82,7 +82,7 @@ Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned wor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    convert_input(data, size, 1);
+    convert_input(data, size, 1, true);
     return 0;
 }
 
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: ", path.filename().c_str());
         std::fflush(stderr);
         const std::vector<std::uint8_t> bytes = read_input(path);
-        const Converted alone = convert_input(bytes.data(), bytes.size(), 1);
-        const Converted ahead = convert_input(bytes.data(), bytes.size(), 2);
+        const Converted alone = convert_input(bytes.data(), bytes.size(), 1, false);
+        const Converted ahead = convert_input(bytes.data(), bytes.size(), 2, false);
         bool same = alone.message == ahead.message && alone.files.size() == ahead.files.size();
         for (std::size_t i = 0; same && i < alone.files.size(); ++i)
             same = alone.files[i].name == ahead.files[i].name && alone.files[i].bytes == ahead.files[i].bytes;

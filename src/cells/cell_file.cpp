@@ -5,15 +5,15 @@
 CellFile open_cell_file(const CellSink& sink, const char* name)
 {
     if (sink.memory) {
-        sink.memory->push_back({name, {}});
-        return {nullptr, &sink.memory->back()};
+        sink.memory->push_back({name, {}, 0});
+        return {nullptr, &sink.memory->back(), sink.count_only};
     }
     const std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
     FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file) fail("fopen");
     // Cells go out straight from the strike: no buffer of the stream's own.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return {std::move(file), nullptr};
+    return {std::move(file), nullptr, false};
 }
 
 namespace {
@@ -22,7 +22,8 @@ bool put(CellFile& file, std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) return true;
     if (file.memory) {
-        file.memory->bytes.insert(file.memory->bytes.end(), bytes.begin(), bytes.end());
+        file.memory->size += bytes.size();
+        if (!file.count_only) file.memory->bytes.insert(file.memory->bytes.end(), bytes.begin(), bytes.end());
         return true;
     }
     return std::fwrite(bytes.data(), 1, bytes.size(), file.file.get()) == bytes.size();

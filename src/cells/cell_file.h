@@ -10,7 +10,8 @@
 // A cell file written into memory.
 struct MemoryFile {
     std::string name;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // unless only counted
+    std::size_t size = 0;
 };
 
 // Where a run's cell files go: into a folder, or into memory when memory is
@@ -18,12 +19,14 @@ struct MemoryFile {
 struct CellSink {
     std::string folder;  // empty: the current folder
     std::vector<MemoryFile>* memory = nullptr;
+    bool count_only = false;  // into memory, keep each file's size alone
 };
 
 // One cell file being written.
 struct CellFile {
     FileHandle file;
     MemoryFile* memory = nullptr;
+    bool count_only = false;
 };
 
 // Creates or truncates the file name in the sink; ends the run with "fopen"
