@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "font_builder.h"
+#include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
@@ -186,13 +187,14 @@ TEST(MergedStreamsEndToEnd, ErrorComesAfterTheLinesBeforeIt)
     Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
     const IndexSubtable good = make_subtable(1, 2, {{5, a}}, ebdt);
     const IndexSubtable refused = make_subtable(9, 2, {{6, a}}, ebdt);
+    const IndexSubtable tall = make_subtable(1, 2, {{5, tall_bar}}, ebdt);
     // A strike passed over, one converted, then one that fails in its J file.
-    const Bytes font = bitmap_font({{16, 12, -4, {good}}, {16, 12, -3, {good}}, {9, 10, -2, {good, refused}}}, ebdt,
+    const Bytes font = bitmap_font({{16, 12, -4, {tall}}, {16, 12, -3, {good}}, {9, 10, -2, {good, refused}}}, ebdt,
                                    unicode_cmap({{0x3042, 5}, {0x3044, 6}}));
     ScratchDir dir;
     write_file_bytes(dir.path() / "f.ttf", font);
     const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path(), Streams::merged);
-    EXPECT_EQ(run.out, microsoft_kind + "  Strike 16x16: cell height 16 is above 15, passed over\n" + wrote_16x15 +
+    EXPECT_EQ(run.out, microsoft_kind + "  Strike 16x16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n" + wrote_16x15 +
                            "Writing sbit09x12A.bin\nWriting sbit09x12J.bin\n"
                            "  Error: indexFormat 9 is not supported.\n");
     EXPECT_EQ(run.status, 1);

@@ -27,7 +27,10 @@ const LineMetricsCase line_metrics_cases[] = {
     {"only_minAfterBL_zero", 10, -2, 10, 0, "Writing sbit16x10A.bin\nWriting sbit16x10J.bin\n", "sbit16x10A.bin", 6},
     {"both_set_ascender_ignored", 9, -4, 10, -2, "Writing sbit16x12A.bin\nWriting sbit16x12J.bin\n",
      "sbit16x12A.bin", 6},
-    {"both_zero_and_too_tall", 14, -4, 0, 0, "  Strike 16x18: cell height 18 is above 15, passed over\n", "", 0},
+    // Too tall by its line, but the exclamation's ink spans 4 rows: its top row is the cell's first.
+    {"both_zero_and_too_tall", 14, -4, 0, 0,
+     "  Strike 16x18: cell height 18 is above 15; its glyphs fit in 4 rows\nWriting sbit16x 4A.bin\nWriting sbit16x 4J.bin\n",
+     "sbit16x 4A.bin", 0},
     {"all_zero", 0, 0, 0, 0, "Writing sbit16x 0A.bin\nWriting sbit16x 0J.bin\n", "sbit16x 0A.bin", -4},
 };
 

@@ -109,6 +109,7 @@ void convert_sample(SampleRun& sample)
 const std::vector<std::pair<std::string, std::uintmax_t>> expected_files = {
     {"KelmuSample12x12A.bin", a_file_bytes}, {"KelmuSample12x12J.bin", j_file_bytes},
     {"KelmuSample12x13A.bin", a_file_bytes}, {"KelmuSample12x13J.bin", j_file_bytes},
+    {"KelmuSample14x13A.bin", a_file_bytes}, {"KelmuSample14x13J.bin", j_file_bytes},
     {"KelmuSample16x15A.bin", a_file_bytes}, {"KelmuSample16x15J.bin", j_file_bytes},
 };
 
@@ -123,10 +124,12 @@ TEST(SampleFontEndToEnd, WritesTheFilesOfTheStrikesThatFit)
               "Writing KelmuSample12x12J.bin\n"
               "Writing KelmuSample12x13A.bin\n"
               "Writing KelmuSample12x13J.bin\n"
-              "  Strike 14x16: cell height 16 is above 15, passed over\n"
+              "  Strike 14x16: cell height 16 is above 15; its glyphs fit in 13 rows\n"
+              "Writing KelmuSample14x13A.bin\n"
+              "Writing KelmuSample14x13J.bin\n"
               "Writing KelmuSample16x15A.bin\n"
               "Writing KelmuSample16x15J.bin\n"
-              "  Strike 24x24: cell height 24 is above 15, passed over\n");
+              "  Strike 24x24: cell height 24 is above 15 and its glyphs need 24 rows, passed over\n");
     EXPECT_EQ(sample.run.status, 0);
 
     std::vector<std::string> names = {"sample.ttf"};
@@ -142,8 +145,8 @@ TEST(SampleFontEndToEnd, WritesTheFilesOfTheStrikesThatFit)
 
     // The listing was made for the same strikes.
     const Listing listing = read_listing();
-    EXPECT_EQ(listing.strikes_converted, 3);
-    EXPECT_EQ(listing.strikes_skipped, 2);
+    EXPECT_EQ(listing.strikes_converted, 4);
+    EXPECT_EQ(listing.strikes_skipped, 1);
     EXPECT_EQ(listing.files, expected_files);
 }
 
@@ -152,7 +155,7 @@ TEST(SampleFontEndToEnd, EveryListedCellIsWritten)
     const Listing listing = read_listing();
     // Per strike: 95 ASCII, 9 half-width katakana and 11 full-width drawings,
     // and 4 codes that have no glyph.
-    ASSERT_EQ(listing.cells.size(), 3u * (95 + 9 + 11 + 4));
+    ASSERT_EQ(listing.cells.size(), 4u * (95 + 9 + 11 + 4));
 
     // The listing's own placement, checked on one glyph: 'A' of the 12-pixel
     // strike (maxBeforeBL 10) stands 7 rows tall from bearingY 7, so three
@@ -196,7 +199,7 @@ TEST(SampleFontEndToEnd, EveryListedCellIsWritten)
         if (cell.kind == "glyph") ++glyphs;
     }
     // 三 has no image in the 12-pixel strike.
-    EXPECT_EQ(glyphs, 3 * 115 - 1);
+    EXPECT_EQ(glyphs, 4 * 115 - 1);
 }
 
 // A font file that bears one of its own files' names is written over at the

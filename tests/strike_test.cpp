@@ -366,12 +366,13 @@ Bytes five_strikes(int bad_width, bool a_fails, std::uint16_t j_code = early_j_c
     Bytes ebdt = new_ebdt();
     const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
     const IndexSubtable refused = make_subtable(9, 2, {{2, exclamation}}, ebdt);
+    const IndexSubtable tall = make_subtable(1, 2, {{1, tall_bar}}, ebdt);
     std::vector<StrikeSpec> strikes;
     for (int w = 5; w <= 9; ++w) {
         StrikeSpec strike{static_cast<std::uint8_t>(w), 12, -3, {good}};
         if (w == bad_width) strike.subtables.push_back(refused);
         strikes.push_back(strike);
-        if (w == 6) strikes.push_back({16, 12, -4, {good}});
+        if (w == 6) strikes.push_back({16, 12, -4, {tall}});
     }
     std::vector<std::pair<std::uint16_t, std::uint16_t>> codes{{'!', 1}, {j_code, 2}};
     if (a_fails) codes.push_back({'A', 2});
@@ -413,7 +414,7 @@ Bytes three_strikes_lookup_outside(std::uint16_t j_code)
     return bitmap_font({{5, 12, -3, {good}}, {6, 12, -3, {good}}, {7, 12, -3, {good}}}, ebdt, cmap);
 }
 
-const std::string tall_passed_over = "  Strike 16x16: cell height 16 is above 15, passed over\n";
+const std::string tall_passed_over = "  Strike 16x16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n";
 
 struct StrikeRow {
     const char* name;
@@ -429,10 +430,13 @@ const std::string writing_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bi
 
 const StrikeRow strike_rows[] = {
     {"h15_kept", [] { return one_strike(16, 12, -3); }, writing_16x15, "", 0, files_16x15},
-    {"h16_skipped", [] { return one_strike(16, 12, -4); },
-     "  Strike 16x16: cell height 16 is above 15, passed over\n", "", 0, {}},
-    {"below_baseline_h253_skipped", [] { return one_strike(16, -2, 1); },
-     "  Strike 16x253: cell height 253 is above 15, passed over\n", "", 0, {}},
+    // The exclamation's ink spans 4 rows, whatever the strike's line says.
+    {"h16_fits_its_glyphs", [] { return one_strike(16, 12, -4); },
+     "  Strike 16x16: cell height 16 is above 15; its glyphs fit in 4 rows\nWriting sbit16x 4A.bin\nWriting sbit16x 4J.bin\n",
+     "", 0, {{"sbit16x 4A.bin", 5088}, {"sbit16x 4J.bin", 282752}}},
+    {"below_baseline_h253_fits_its_glyphs", [] { return one_strike(16, -2, 1); },
+     "  Strike 16x253: cell height 253 is above 15; its glyphs fit in 4 rows\nWriting sbit16x 4A.bin\nWriting sbit16x 4J.bin\n",
+     "", 0, {{"sbit16x 4A.bin", 5088}, {"sbit16x 4J.bin", 282752}}},
     {"wrapped_h11", [] { return one_strike(16, -120, 125); },
      "Writing sbit16x11A.bin\nWriting sbit16x11J.bin\n", "", 0,
      {{"sbit16x11A.bin", 5088}, {"sbit16x11J.bin", 282752}}},
@@ -452,10 +456,10 @@ const StrikeRow strike_rows[] = {
     {"tall_strike_between", [] {
          Bytes ebdt = new_ebdt();
          const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
-         return bitmap_font({{8, 7, -2, {s}}, {16, 12, -4, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
+         const IndexSubtable tall = make_subtable(1, 2, {{1, tall_bar}}, ebdt);
+         return bitmap_font({{8, 7, -2, {s}}, {16, 12, -4, {tall}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
      },
-     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n"
-     "  Strike 16x16: cell height 16 is above 15, passed over\n" + writing_16x15, "", 0,
+     "Writing sbit08x 9A.bin\nWriting sbit08x 9J.bin\n" + tall_passed_over + writing_16x15, "", 0,
      {{"sbit08x 9A.bin", 5088}, {"sbit08x 9J.bin", 282752}, files_16x15[0], files_16x15[1]}},
     {"same_names_twice", [] {
          Bytes ebdt = new_ebdt();

@@ -285,7 +285,7 @@ STRIKES = [
         Group(KANA, 1, 6, 1, 7, 7),
         Group(KANJI_KANA, 5, 5, 0, 10, 12, crop=False),
     ]),
-    # One row too tall for the cell.
+    # A row too tall for the cell by its line, but its glyphs' ink fits in 13.
     StrikeDesign(14, 14, 12, -4, [
         Group(ASCII + KANA, 3, 1, 1, 7, 7),
         Group(KANJI_KANA, 1, 6, 1, 11, 14),
@@ -627,12 +627,35 @@ def build_sfnt(tables):
 CELL_ROWS, CELL_COLUMNS = 15, 16
 
 
-def expected_rows(image, strike):
-    """The cell rows, by the placement rule: the glyph's lowest row counted
-    from the strike's lowest row fixes the blank rows above it."""
+def ink_span(strike):
+    """(highest, lowest) row above the baseline that the strike's glyphs set,
+    or None when none has ink."""
+    boxes = [(image.bearing_y, image.bearing_y - image.height)
+             for group in strike.groups for _, image in group.images()
+             if image is not None and image.width and image.height]
+    if not boxes:
+        return None
+    return max(top for top, _ in boxes), min(bottom for _, bottom in boxes)
+
+
+def strike_line(strike):
+    """(H, ascent) the strike's cells are drawn with, or None when it is
+    passed over: a strike taller than the cell is drawn on its glyphs' own
+    line when their ink fits."""
     h = strike.cell_height()
-    bottom = image.bearing_y - image.height
-    top = h - image.height - (bottom - strike.min_after_bl)
+    if h <= CELL_ROWS:
+        return h, h + strike.min_after_bl
+    span = ink_span(strike)
+    if span and span[0] - span[1] <= CELL_ROWS:
+        return span[0] - span[1], span[0]
+    return None
+
+
+def expected_rows(image, strike):
+    """The cell rows, by the placement rule: the glyph's top row stands
+    its bearingY below the line's ascent."""
+    ascent = strike_line(strike)[1]
+    top = ascent - image.bearing_y
     rows = [["."] * CELL_COLUMNS for _ in range(CELL_ROWS)]
     for r, row in enumerate(image.rows):
         for x, pixel in enumerate(row):
@@ -668,7 +691,7 @@ FILE_SIZES = {"A": 159 * 32, "J": 8836 * 32}
 
 
 def file_name(strike, kind):
-    return "%s%02dx%2d%s.bin" % (FONT_NAME, strike.width_max, strike.cell_height(), kind)
+    return "%s%02dx%2d%s.bin" % (FONT_NAME, strike.width_max, strike_line(strike)[0], kind)
 
 
 def listing():
@@ -677,17 +700,19 @@ def listing():
         "# The cells ttf2kelmu must write for examples/sample.ttf. Written with the font by",
         "# tools/make_sample_font.py from the same drawings: edit the script, not this file.",
         "#",
-        "# strike <ppem> widthMax <w> maxBeforeBL <a> minAfterBL <b> H <h> converted|skipped",
+        "# strike <ppem> widthMax <w> maxBeforeBL <a> minAfterBL <b> H <h> [fits <rows>] converted|skipped",
         "# file <name> <bytes>                     (the files of a converted strike, in writing order)",
         "# cell <file> <cell number> <advance> U+<code> glyph|blank",
         "# then the cell's 15 rows, leftmost pixel first, '#' set.",
     ]
     for strike in STRIKES:
         h = strike.cell_height()
-        usable = h <= CELL_ROWS
+        line = strike_line(strike)
+        usable = line is not None
+        fits = " fits %d" % line[0] if usable and line[0] != h else ""
         out.append("")
-        out.append("strike %d widthMax %d maxBeforeBL %d minAfterBL %d H %d %s" % (
-            strike.ppem, strike.width_max, strike.max_before_bl, strike.min_after_bl, h,
+        out.append("strike %d widthMax %d maxBeforeBL %d minAfterBL %d H %d%s %s" % (
+            strike.ppem, strike.width_max, strike.max_before_bl, strike.min_after_bl, h, fits,
             "converted" if usable else "skipped"))
         if not usable:
             continue

@@ -220,12 +220,31 @@ void write_strike(const StrikeSource& source, std::size_t s, PieceSource& from, 
                     take_piece(from, source, s, 1));
 }
 
-void say_passed_over(const StrikeLine& line)
+bool is_usable(const StrikeSource& source)
 {
-    // Said, so that a font whose strikes are all too tall does not end in
-    // silence.
-    std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", line.widthMax, line.cell_height,
-                line.cell_height, cell_rows);
+    return !source.failure && source.line.cell_height <= cell_rows;
+}
+
+// Said, so that a font whose strikes are all too tall does not end in
+// silence, and a tall strike converted after all says why.
+void say_tall_strike(const StrikeSource& source)
+{
+    const int widthMax = source.line.widthMax;
+    if (!source.tall) {
+        std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", widthMax, source.line.cell_height,
+                    source.line.cell_height, cell_rows);
+        return;
+    }
+    const TallStrike& tall = *source.tall;
+    if (source.line.cell_height <= cell_rows)
+        std::printf("  Strike %02dx%d: cell height %d is above %d; its glyphs fit in %d rows\n", widthMax,
+                    tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+    else if (tall.ink_rows == 0)
+        std::printf("  Strike %02dx%d: cell height %d is above %d and its glyphs have no ink, passed over\n",
+                    widthMax, tall.cell_height, tall.cell_height, cell_rows);
+    else
+        std::printf("  Strike %02dx%d: cell height %d is above %d and its glyphs need %d rows, passed over\n",
+                    widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
 }
 
 }  // namespace
@@ -245,7 +264,7 @@ void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const 
 {
     Ahead ahead;
     for (const StrikeSource& source : font.strikes)
-        if (source.line.cell_height <= cell_rows) ahead.strikes.push_back(&source);
+        if (is_usable(source)) ahead.strikes.push_back(&source);
 
     // Workers compose while this thread writes. Composing a strike takes
     // less than writing it, so two stay ahead of the writer; each one more
@@ -262,10 +281,9 @@ void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const 
 
     std::size_t s = 0;
     for (const StrikeSource& source : font.strikes) {
-        if (source.line.cell_height > cell_rows) {
-            say_passed_over(source.line);
-            continue;
-        }
+        if (source.failure) std::rethrow_exception(source.failure);
+        if (source.tall || source.line.cell_height > cell_rows) say_tall_strike(source);
+        if (!is_usable(source)) continue;
         write_strike(source, s, from, prefix, sink);
         done_with_strike(from);
         ++s;

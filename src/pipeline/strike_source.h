@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cells/cell.h"
@@ -19,13 +20,21 @@ struct StrikeLine {
 // is made; ends through fail at damage.
 using CellComposer = std::function<void(Cell* out, int first, int end, int& complete)>;
 
+// What measuring the glyphs of a strike taller than the cell found.
+struct TallStrike {
+    std::uint8_t cell_height;  // the strike's own H
+    int ink_rows;              // the rows its reached glyphs' ink spans; 0 when none has ink
+};
+
 // One strike as a front end hands it over. start loads it for one thread,
 // which then keeps the composer for as many ranges of it as it composes; it
 // may end through fail. Several threads may hold composers of one strike at
 // once: whatever a composer caches is its own.
 struct StrikeSource {
-    StrikeLine line;
+    StrikeLine line;  // the line its cells are drawn on: for a tall strike whose glyphs fit, theirs
     std::function<CellComposer()> start;
+    std::optional<TallStrike> tall;  // set where a strike taller than the cell was measured
+    std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
 };
 
 // A font's strikes in its own order, taller ones too, and the failure (if

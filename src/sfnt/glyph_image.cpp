@@ -168,3 +168,13 @@ void compose_code_cell(Cell& cell, const FontImage& font, const Strike& strike, 
     StrikeView view{font, strike, bitmap_data, {}};
     compose_code_cell(cell, view, g, strike_line(strike));
 }
+
+std::optional<InkRows> ink_rows_of(const FontImage& font, const GlyphImage& image)
+{
+    GlyphMetrics metrics;
+    std::uint64_t bitmap_pos;
+    bool byte_aligned;
+    if (!read_simple_image(font, image, metrics, bitmap_pos, byte_aligned)) components_of(font, image, &metrics);
+    if (metrics.width == 0 || metrics.height == 0) return std::nullopt;
+    return InkRows{metrics.bottom + metrics.height, metrics.bottom};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "cells/cell.h"
 #include "font_image.h"
@@ -32,6 +33,16 @@ void compose_code_cell(Cell& cell, StrikeView& view, GlyphId g, const CellLine& 
 // or two at a time.
 void compose_glyph_cell(Cell& cell, const FontImage& font, const GlyphImage& image, const Strike& strike);
 void compose_code_cell(Cell& cell, const FontImage& font, const Strike& strike, std::uint64_t bitmap_data, GlyphId g);
+
+// The rows a glyph's image spans above the baseline: from top (its
+// bearingY) down to bottom, exclusive; for a composite, its own box. Fails as
+// composing the image would on its metrics. Nothing when the image has no
+// ink.
+struct InkRows {
+    int top;
+    int bottom;
+};
+std::optional<InkRows> ink_rows_of(const FontImage& font, const GlyphImage& image);
 
 inline void compose_blank_cell(Cell& cell, const Strike& strike)
 {

@@ -1,5 +1,6 @@
 #include "sfnt/sfnt_font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -51,15 +52,49 @@ struct SfntTables {
     std::uint64_t bitmap_data;
 };
 
+// The rows from the highest ink of the glyphs the strike's codes reach down to
+// the lowest, or nothing when none has ink; every reached glyph's metrics
+// are read, and damage in them fails as composing would.
+std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tables, std::int32_t k,
+                                   const CodeGlyphs& codes)
+{
+    Strike strike{};
+    load_strike(font, tables.location_table, k, strike, true);
+    StrikeView view{font, strike, tables.bitmap_data, {}};
+    std::optional<InkRows> span;
+    for (int cell = 0; cell < strike_cells; ++cell) {
+        if (static_cast<std::size_t>(cell) >= codes.glyphs.size()) std::rethrow_exception(codes.failure);
+        const auto image = locate_in_strike(view, codes.glyphs[static_cast<std::size_t>(cell)]);
+        if (!image) continue;
+        const auto ink = ink_rows_of(font, *image);
+        if (!ink) continue;
+        if (!span) span = ink;
+        span->top = std::max(span->top, ink->top);
+        span->bottom = std::min(span->bottom, ink->bottom);
+    }
+    return span;
+}
+
 StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
                            std::shared_ptr<const CodeGlyphs> codes)
 {
-    const CellLine line{header.cell_height + header.minAfterBL, header.widthMax};
     StrikeSource source;
-    source.line = {header.widthMax, header.cell_height, line.ascent};
+    source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
+    if (header.cell_height > cell_rows) {
+        // A line made tall by glyphs no cell asks for: the cells may still
+        // hold every glyph they do ask for.
+        source.failure = capture_failure([&] {
+            const auto ink = measure_ink(font, tables, k, *codes);
+            const int rows = ink ? ink->top - ink->bottom : 0;
+            source.tall = TallStrike{header.cell_height, rows};
+            if (ink && rows <= cell_rows)
+                source.line = {header.widthMax, static_cast<std::uint8_t>(rows), ink->top};
+        });
+    }
+    const CellLine line{source.line.ascent, header.widthMax};
     source.start = [&font, tables, k, codes, line]() -> CellComposer {
         auto composing = std::make_shared<ComposingStrike>();
-        load_strike(font, tables.location_table, k, composing->strike);
+        load_strike(font, tables.location_table, k, composing->strike, true);
         composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
         return [composing, codes, line](Cell* out, int first, int end, int& complete) {
             const std::vector<GlyphId>& glyphs = codes->glyphs;
@@ -83,8 +118,7 @@ FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const 
         const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             const StrikeHeader header = read_strike_header(font, tables.location_table, k);
-            // Looked up once a strike will use them: a font of tall strikes only needs none.
-            if (header.cell_height <= cell_rows && !codes) codes = look_up_codes(font, segments);
+            if (!codes) codes = look_up_codes(font, segments);
             strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
         }
     });

@@ -86,11 +86,11 @@ StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_ta
     return header;
 }
 
-bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike)
+bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike, bool even_tall)
 {
     const std::uint64_t record = size_table_pos(location_table, k);
     const StrikeHeader header = read_strike_header(font, location_table, k);
-    if (header.cell_height > cell_rows) return false;
+    if (header.cell_height > cell_rows && !even_tall) return false;
 
     const std::uint32_t indexSubTableArrayOffset =
         read_u32(font, record, "indexSubTableArrayOffset");

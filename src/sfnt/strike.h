@@ -74,8 +74,10 @@ StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_ta
 void read_subtable_header(const FontImage& font, SubtableRef& subtable);
 
 // Loads bitmapSizeTable k into strike, replacing its previous contents, unless
-// the strike is taller than the cell: then false, and strike is untouched.
-bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike);
+// the strike is taller than the cell and tall ones are not wanted: then false,
+// and strike is untouched.
+bool load_strike(const FontImage& font, std::uint64_t location_table, std::int32_t k, Strike& strike,
+                 bool even_tall = false);
 
 // Index of the first subtable in array order whose range holds g, or -1.
 inline int find_subtable(const Strike& strike, GlyphId g)

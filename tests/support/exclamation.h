@@ -7,6 +7,10 @@
 #include "support/cell_picture.h"
 
 inline const Glyph exclamation{{"#", "#", ".", "#"}, 1, 4, 3};
+
+// A bar of 16 rows, from 12 above the baseline to 4 below: no cell holds it,
+// so a strike that reaches it is taller than the cell however it is measured.
+inline const Glyph tall_bar{std::vector<std::string>(16, "#"), 0, 12, 1};
 inline const Picture exclamation_cell = cell_picture(3, {
     "................",
     "................",
