@@ -22,3 +22,9 @@ ShiftJis jis_to_shift_jis(int j1, int j2);
 // The UTF-16 unit that code page 932 reads for the code, or -1 where it
 // reads none.
 int cp932_unit_of(CellCode code);
+
+// Eight characters have two Unicode forms, and code page 932 names one of
+// them where JIS, and many fonts, name the other (U+301C for its U+FF5E, and
+// so on): the other form of the code's character, or -1 for every code but
+// those eight.
+int other_form_unit(CellCode code);

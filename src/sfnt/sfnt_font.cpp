@@ -23,11 +23,22 @@ struct CodeGlyphs {
     std::exception_ptr failure;  // of the lookup of code glyphs.size()
 };
 
+// A glyph the cmap gives, where it gives more than .notdef or nothing.
+bool is_drawn(GlyphId g)
+{
+    return g != no_glyph && g != 0;
+}
+
 GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code)
 {
     const int unit = cp932_unit_of(code);
     if (unit < 0) return no_glyph;
-    return lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
+    const GlyphId g = lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
+    const int other = other_form_unit(code);
+    if (is_drawn(g) || other < 0) return g;
+    // A font that names the character by its other form only.
+    const GlyphId h = lookup_glyph(font, segments, static_cast<std::uint16_t>(other));
+    return is_drawn(h) ? h : g;
 }
 
 std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments)
