@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "file_closer.h"
+
+// A cell file written into memory.
+struct MemoryFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Where a run's cell files go: into a folder, or into memory when memory is
+// set (the fuzzer, tests, the page in the browser).
+struct CellSink {
+    std::string folder;  // empty: the current folder
+    std::vector<MemoryFile>* memory = nullptr;
+};
+
+// One cell file being written.
+struct CellFile {
+    FileHandle file;
+    MemoryFile* memory = nullptr;
+};
+
+// Creates or truncates the file name in the sink; ends the run with "fopen"
+// when it cannot.
+CellFile open_cell_file(const CellSink& sink, const char* name);
+
+// Bytes ready to go out. A file goes out in as few writes as its cells are
+// ready for, each ending on a 64 KiB boundary, and its last part as it
+// closes: as through the 64 KiB stream buffer the cells were once written
+// into one by one, so that a device that refuses bytes is met by the same
+// call. Ends the run with "fwrite".
+constexpr std::size_t write_block = std::size_t(1) << 16;
+void write_cell_bytes(CellFile& file, std::span<const std::uint8_t> bytes);
+
+// Writes what is left and closes the file; ends the run with "fclose" when
+// either fails.
+void close_cell_file(CellFile& file, std::span<const std::uint8_t> rest);
+
+// Writes what is left of a file cut short by damage, ignoring any failure of
+// its own: the damage is what the run reports.
+void abandon_cell_file(CellFile& file, std::span<const std::uint8_t> rest);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "cells/cell.h"
+
+// A strike's line, as its files take it.
+struct StrikeLine {
+    std::uint8_t widthMax;     // the blank cell's header byte, and the files' width
+    std::uint8_t cell_height;  // H: a strike of more than cell_rows is passed over
+    int ascent;                // cell row 0 stands this many rows above the baseline
+};
+
+// Composes cells [first, end) of a strike in file order (the A file's, then
+// the J file's) into out[first, end), raising complete past each cell as it
+// is made; ends through fail at damage.
+using CellComposer = std::function<void(Cell* out, int first, int end, int& complete)>;
+
+// One strike as a front end hands it over. start loads it for one thread,
+// which then keeps the composer for as many ranges of it as it composes; it
+// may end through fail. Several threads may hold composers of one strike at
+// once: whatever a composer caches is its own.
+struct StrikeSource {
+    StrikeLine line;
+    std::function<CellComposer()> start;
+};
+
+// A font's strikes in its own order, taller ones too, and the failure (if
+// any) that stopped the listing after them: reported once they are written.
+struct FontStrikes {
+    std::vector<StrikeSource> strikes;
+    std::exception_ptr failure;
+};
