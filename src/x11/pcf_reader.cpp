@@ -271,8 +271,9 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
         const std::size_t row_bytes = std::size_t(kept_row_bytes(g));
         const std::size_t kept = bits.size();
         bits.resize(kept + std::size_t(g.cell_height) * row_bytes);
-        // A trailing part unit, where rows are padded to less than a unit,
-        // keeps its order: FreeType's swap goes by whole units.
+        // Units from the glyph's first byte, a trailing part unit left as it
+        // stands, as FreeType undoes the swap. Only rows padded to less than
+        // a unit make a part unit, and bdftopcf writes no such form intact.
         const std::uint64_t whole_units = bytes / std::uint64_t(unit) * std::uint64_t(unit);
         const std::uint64_t glyph = data + offset;
         for (int r = clip.row_first; r < clip.row_end; ++r) {
