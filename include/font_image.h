@@ -67,6 +67,22 @@ inline std::uint32_t read_u32(const FontImage& font, std::uint64_t pos, const ch
            std::uint32_t(p[3]);
 }
 
+// PCF tables carry their fields in either byte order, by their format.
+inline std::uint16_t read_u16le(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    require_bytes(font, pos, 2, what);
+    const std::uint8_t* p = font.bytes.data() + static_cast<std::size_t>(pos);
+    return static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+}
+
+inline std::uint32_t read_u32le(const FontImage& font, std::uint64_t pos, const char* what)
+{
+    require_bytes(font, pos, 4, what);
+    const std::uint8_t* p = font.bytes.data() + static_cast<std::size_t>(pos);
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 |
+           std::uint32_t(p[0]);
+}
+
 // count bytes at pos, checked once, for loops that read many of them (glyph
 // bitmaps).
 inline std::span<const std::uint8_t> read_span(const FontImage& font, std::uint64_t pos,

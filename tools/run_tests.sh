@@ -15,7 +15,7 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 started=$SECONDS
 
 # "a|b" stands for the first of the names that the archive has.
-build_packages=(cmake g++ libgtest-dev libbenchmark-dev)
+build_packages=(cmake g++ libgtest-dev libbenchmark-dev zlib1g-dev)
 test_packages=(
   libfreetype-dev fonts-terminus-otb     # the comparison with FreeType
   libpng-dev                             # kelmu2png
@@ -23,6 +23,7 @@ test_packages=(
   groff-base                             # the manual pages' lint
   dpkg-dev                               # the .deb's library dependencies
   fonts-arphic-uming fonts-wqy-zenhei xfonts-utils xfonts-a12k12 xfonts-shinonome
+  xfonts-mplus xfonts-efont-unicode pcf2bdf   # the X11 front end against FreeType
 )
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }

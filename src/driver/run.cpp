@@ -6,6 +6,7 @@
 
 #include "driver/font_image_file.h"
 #include "sfnt/sfnt_font.h"
+#include "x11/x11_strikes.h"
 
 namespace {
 
@@ -30,6 +31,19 @@ bool writes_over_font(const FontImage& font, const FontStrikes& strikes, const P
 
 void convert_font(FontImage font, const CellSink& sink, unsigned workers)
 {
+    if (is_x11_font(font)) {
+        PrefixBuffer prefix;
+        reset_prefix(prefix);
+        const char* kind = nullptr;
+        FontStrikes strikes;
+        // The kind line comes first, a failure to read the font after it.
+        const std::exception_ptr failure = capture_failure([&] { strikes = read_x11_strikes(font, prefix, kind); });
+        if (kind) std::fputs(kind, stdout);
+        if (failure) std::rethrow_exception(failure);
+        // Its strike holds what it read: the file may be written over.
+        convert_strikes(strikes, prefix, sink, workers);
+        return;
+    }
     convert_sfnt_fonts(font, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
         // The font is read as it was when the run began, even by the strikes
         // after one whose file is the font's own. The strikes read the font

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "font_image.h"
+#include "x11/x11_font.h"
+
+// Whether the file is BDF text: it begins with STARTFONT.
+bool is_bdf(const FontImage& font);
+
+// Reads a BDF font; ends through fail at anything it cannot take.
+X11Font read_bdf(const FontImage& font);

@@ -1,0 +1,91 @@
+#include "x11/charset.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "cell_layout.h"
+#include "fail.h"
+
+namespace {
+
+bool same_text(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return i == a.size() && !b[i];
+}
+
+// An XLFD name: a hyphen before each of its 14 fields.
+bool xlfd_charset(const std::string& name, std::string& charset)
+{
+    if (name.empty() || name[0] != '-' || std::count(name.begin(), name.end(), '-') != 14) return false;
+    std::size_t at = name.size();
+    for (int hyphens = 0; hyphens < 2; ++hyphens) at = name.rfind('-', at - 1);
+    charset = name.substr(at + 1);
+    return true;
+}
+
+// JIS X 0208 has rows 1-8 and 16-84; code page 932 fills rows 13 and 89-92
+// with extensions of its own.
+bool is_jis_x0208_row(int j1) { return (j1 >= 0x21 && j1 <= 0x28) || (j1 >= 0x30 && j1 <= 0x74); }
+
+std::array<std::int16_t, j_file_cells> derive_twins()
+{
+    std::array<std::int16_t, j_file_cells> twins;
+    twins.fill(-1);
+    std::array<std::int32_t, 0x10000> jis_code_of_unit;
+    jis_code_of_unit.fill(-1);
+    for (int n = a_file_cells; n < strike_cells; ++n) {
+        const CellCode c = code_of_cell(n);
+        const int unit = cp932_unit_of(c);
+        if (unit >= 0 && is_jis_x0208_row(c.j1) && jis_code_of_unit[unit] < 0) jis_code_of_unit[unit] = c.j1 << 8 | c.j2;
+    }
+    for (int n = a_file_cells; n < strike_cells; ++n) {
+        const CellCode c = code_of_cell(n);
+        const int unit = cp932_unit_of(c);
+        if (unit >= 0 && !is_jis_x0208_row(c.j1) && jis_code_of_unit[unit] >= 0)
+            twins[n - a_file_cells] = static_cast<std::int16_t>(jis_code_of_unit[unit]);
+    }
+    return twins;
+}
+
+}  // namespace
+
+Charset charset_of(const X11Properties& p)
+{
+    std::string name;
+    if (!p.FONT || !xlfd_charset(*p.FONT, name)) {
+        if (!p.CHARSET_REGISTRY || !p.CHARSET_ENCODING)
+            fail("the font names no charset: its FONT is no XLFD name and it lacks CHARSET_REGISTRY or CHARSET_ENCODING.");
+        name = *p.CHARSET_REGISTRY + "-" + *p.CHARSET_ENCODING;
+    }
+    for (const char* jis : {"JISX0208.1978-0", "JISX0208.1983-0", "JISX0208.1990-0", "JISX0213.2000-1", "JISX0213.2004-1"})
+        if (same_text(name, jis)) return {name, CharsetRule::jis_x0208, 0};
+    if (same_text(name, "JISX0201.1976-0")) return {name, CharsetRule::jis_x0201, 0};
+    if (same_text(name, "ISO10646-1")) return {name, CharsetRule::unicode, 0xFFFF};
+    if (same_text(name, "ISO8859-1")) return {name, CharsetRule::unicode, 0xFF};
+    if (same_text(name, "ISO646.1991-IRV")) return {name, CharsetRule::unicode, 0x7E};
+    fail("the font's charset %s is not one the tool converts.", name.c_str());
+}
+
+int font_code_of(const Charset& charset, CellCode cell)
+{
+    switch (charset.rule) {
+    case CharsetRule::jis_x0208: return cell.j1 == 0 ? -1 : cell.j1 << 8 | cell.j2;
+    case CharsetRule::jis_x0201: return cell.j1 == 0 ? cell.j2 : -1;
+    case CharsetRule::unicode: {
+        const int unit = cp932_unit_of(cell);
+        return unit <= charset.last_code ? unit : -1;
+    }
+    }
+    return -1;
+}
+
+int jis_x0208_twin_of(CellCode cell)
+{
+    static const std::array<std::int16_t, j_file_cells> twins = derive_twins();
+    if (cell.j1 < 0x21 || cell.j1 > 0x7E || cell.j2 < 0x21 || cell.j2 > 0x7E) return -1;
+    return twins[std::size_t((cell.j1 - 0x21) * jis_grid_side + (cell.j2 - 0x21))];
+}

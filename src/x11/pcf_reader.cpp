@@ -1,0 +1,355 @@
+#include "x11/pcf_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+enum : std::uint32_t {
+    PCF_PROPERTIES = 1u << 0,
+    PCF_ACCELERATORS = 1u << 1,
+    PCF_METRICS = 1u << 2,
+    PCF_BITMAPS = 1u << 3,
+    PCF_BDF_ENCODINGS = 1u << 5,
+    PCF_BDF_ACCELERATORS = 1u << 8,
+};
+constexpr std::uint32_t PCF_FORMAT_MASK = 0xFFFFFF00u;
+constexpr std::uint32_t PCF_DEFAULT_FORMAT = 0x000;
+constexpr std::uint32_t PCF_ACCEL_W_INKBOUNDS = 0x100;
+constexpr std::uint32_t PCF_COMPRESSED_METRICS = 0x100;
+
+struct TableEntry {
+    std::uint32_t type;
+    std::uint32_t format;
+    std::uint64_t size;
+    std::uint64_t offset;
+};
+
+// A table's fields in its own byte order, each read checked against the
+// table's end as well as the file's.
+struct TableCursor {
+    const FontImage& font;
+    const char* table;
+    std::uint64_t end;
+    bool msb;
+};
+
+void require_in_table(const TableCursor& t, std::uint64_t pos, std::uint64_t count, const char* what)
+{
+    if (pos > t.end || count > t.end - pos) fail("%s lies outside the %s table.", what, t.table);
+}
+
+std::uint8_t table_u8(const TableCursor& t, std::uint64_t pos, const char* what)
+{
+    require_in_table(t, pos, 1, what);
+    return read_u8(t.font, pos, what);
+}
+
+std::uint16_t table_u16(const TableCursor& t, std::uint64_t pos, const char* what)
+{
+    require_in_table(t, pos, 2, what);
+    return t.msb ? read_u16(t.font, pos, what) : read_u16le(t.font, pos, what);
+}
+
+std::uint32_t table_u32(const TableCursor& t, std::uint64_t pos, const char* what)
+{
+    require_in_table(t, pos, 4, what);
+    return t.msb ? read_u32(t.font, pos, what) : read_u32le(t.font, pos, what);
+}
+
+const char* table_name(std::uint32_t type)
+{
+    switch (type) {
+    case PCF_PROPERTIES: return "PCF_PROPERTIES";
+    case PCF_ACCELERATORS: return "PCF_ACCELERATORS";
+    case PCF_METRICS: return "PCF_METRICS";
+    case PCF_BITMAPS: return "PCF_BITMAPS";
+    case PCF_BDF_ENCODINGS: return "PCF_BDF_ENCODINGS";
+    case PCF_BDF_ACCELERATORS: return "PCF_BDF_ACCELERATORS";
+    default: return "PCF";
+    }
+}
+
+std::vector<TableEntry> read_toc(const FontImage& font)
+{
+    const std::uint32_t table_count = read_u32le(font, 4, "PCF table count");
+    if (table_count == 0) fail("the PCF font has no tables.");
+    require_bytes(font, 8, std::uint64_t(table_count) * 16, "PCF table of contents");
+    std::vector<TableEntry> toc(table_count);
+    for (std::uint32_t i = 0; i < table_count; ++i) {
+        const std::uint64_t at = 8 + std::uint64_t(i) * 16;
+        toc[i].type = read_u32le(font, at, "PCF table type");
+        toc[i].format = read_u32le(font, at + 4, "PCF table format");
+        toc[i].size = read_u32le(font, at + 8, "PCF table size");
+        toc[i].offset = read_u32le(font, at + 12, "PCF table offset");
+    }
+    std::stable_sort(toc.begin(), toc.end(), [](const TableEntry& a, const TableEntry& b) { return a.offset < b.offset; });
+    const std::uint64_t size = font.bytes.size();
+    const std::uint64_t toc_end = 8 + std::uint64_t(table_count) * 16;
+    for (std::size_t i = 0; i < toc.size(); ++i) {
+        TableEntry& t = toc[i];
+        if (t.offset < toc_end) fail("the %s table overlaps the table of contents.", table_name(t.type));
+        if (i + 1 < toc.size() && t.offset + t.size > toc[i + 1].offset)
+            fail("the %s table overlaps the %s table.", table_name(t.type), table_name(toc[i + 1].type));
+        if (t.offset > size) fail("the %s table lies outside the file.", table_name(t.type));
+        // bdftopcf writes the last table at its true length, which may fall
+        // short of the size in the table of contents; FreeType cuts it to the
+        // file.
+        if (t.offset + t.size > size) {
+            if (i + 1 < toc.size()) fail("the %s table lies outside the file.", table_name(t.type));
+            t.size = size - t.offset;
+        }
+    }
+    return toc;
+}
+
+const TableEntry* find_table(const std::vector<TableEntry>& toc, std::uint32_t type)
+{
+    for (const TableEntry& t : toc)
+        if (t.type == type) return &t;
+    return nullptr;
+}
+
+// The table's format, and a cursor over the fields after it.
+TableCursor open_table(const FontImage& font, const TableEntry& entry, std::uint32_t& format)
+{
+    TableCursor t{font, table_name(entry.type), entry.offset + entry.size, false};
+    format = [&] {
+        require_in_table(t, entry.offset, 4, "table format");
+        return read_u32le(font, entry.offset, "table format");
+    }();
+    if (format != entry.format)
+        fail("the %s table's format 0x%X differs from 0x%X in the table of contents.", t.table, format, entry.format);
+    t.msb = (format >> 2 & 1) != 0;
+    return t;
+}
+
+std::string table_string(const TableCursor& t, std::uint64_t strings, std::uint64_t string_size,
+                         std::uint32_t offset, const char* what)
+{
+    if (offset >= string_size) fail("a property's %s lies outside the PCF_PROPERTIES strings.", what);
+    std::string text;
+    for (std::uint64_t p = strings + offset; p < strings + string_size; ++p) {
+        const std::uint8_t c = table_u8(t, p, "property string");
+        if (c == 0) break;
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+void read_properties(const FontImage& font, const TableEntry& entry, X11Properties& out)
+{
+    std::uint32_t format;
+    const TableCursor t = open_table(font, entry, format);
+    if ((format & PCF_FORMAT_MASK) != PCF_DEFAULT_FORMAT) fail("the PCF_PROPERTIES table has format 0x%X.", format);
+    const std::uint64_t base = entry.offset + 4;
+    const std::uint32_t nprops = table_u32(t, base, "nprops");
+    const std::uint64_t props = base + 4;
+    require_in_table(t, props, std::uint64_t(nprops) * 9, "properties");
+    const std::uint64_t padded = props + std::uint64_t(nprops) * 9 + ((nprops & 3) ? 4 - (nprops & 3) : 0);
+    const std::uint32_t string_size = table_u32(t, padded, "string_size");
+    const std::uint64_t strings = padded + 4;
+    require_in_table(t, strings, string_size, "property strings");
+    for (std::uint32_t i = 0; i < nprops; ++i) {
+        const std::uint64_t at = props + std::uint64_t(i) * 9;
+        const std::string name = table_string(t, strings, string_size, table_u32(t, at, "property name"), "name");
+        const bool is_string = table_u8(t, at + 4, "isStringProp") != 0;
+        const std::uint32_t value = table_u32(t, at + 5, "property value");
+        std::optional<std::string>* text = nullptr;
+        if (name == "FONT") text = &out.FONT;
+        else if (name == "FAMILY_NAME") text = &out.FAMILY_NAME;
+        else if (name == "ADD_STYLE_NAME") text = &out.ADD_STYLE_NAME;
+        else if (name == "WEIGHT_NAME") text = &out.WEIGHT_NAME;
+        else if (name == "SLANT") text = &out.SLANT;
+        else if (name == "SETWIDTH_NAME") text = &out.SETWIDTH_NAME;
+        else if (name == "CHARSET_REGISTRY") text = &out.CHARSET_REGISTRY;
+        else if (name == "CHARSET_ENCODING") text = &out.CHARSET_ENCODING;
+        if (text && is_string) *text = table_string(t, strings, string_size, value, "value");
+        if (name == "FONT_ASCENT" && !is_string) out.FONT_ASCENT = static_cast<std::int32_t>(value);
+        if (name == "FONT_DESCENT" && !is_string) out.FONT_DESCENT = static_cast<std::int32_t>(value);
+    }
+}
+
+void read_accelerators(const FontImage& font, const TableEntry& entry, X11Font& out)
+{
+    std::uint32_t format;
+    const TableCursor t = open_table(font, entry, format);
+    if ((format & PCF_FORMAT_MASK) != PCF_DEFAULT_FORMAT && (format & PCF_FORMAT_MASK) != PCF_ACCEL_W_INKBOUNDS)
+        fail("the %s table has format 0x%X.", t.table, format);
+    const std::uint64_t base = entry.offset + 4;
+    const auto ascent = static_cast<std::int32_t>(table_u32(t, base + 8, "fontAscent"));
+    const auto descent = static_cast<std::int32_t>(table_u32(t, base + 12, "fontDescent"));
+    // A line this far out has no row in a cell; keeping it inside an int
+    // keeps every sum with it inside 64 bits.
+    if (ascent < -0x7FFF || ascent > 0x7FFF || descent < -0x7FFF || descent > 0x7FFF)
+        fail("the %s table's fontAscent %d and fontDescent %d are out of range.", t.table, ascent, descent);
+    out.ascent = ascent;
+    out.descent = descent;
+}
+
+void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out)
+{
+    std::uint32_t format;
+    const TableCursor t = open_table(font, entry, format);
+    const std::uint64_t base = entry.offset + 4;
+    const bool compressed = (format & PCF_FORMAT_MASK) == PCF_COMPRESSED_METRICS;
+    if (!compressed && (format & PCF_FORMAT_MASK) != PCF_DEFAULT_FORMAT)
+        fail("the PCF_METRICS table has format 0x%X.", format);
+    const std::uint32_t count = compressed ? table_u16(t, base, "metrics_count") : table_u32(t, base, "metrics_count");
+    const std::uint64_t first = base + (compressed ? 2 : 4);
+    const std::uint64_t record = compressed ? 5 : 12;
+    require_in_table(t, first, std::uint64_t(count) * record, "metrics");
+    out.glyphs.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = first + std::uint64_t(i) * record;
+        int lsb, rsb, width, ascent, descent;
+        if (compressed) {
+            lsb = table_u8(t, at, "leftSideBearing") - 0x80;
+            rsb = table_u8(t, at + 1, "rightSideBearing") - 0x80;
+            width = table_u8(t, at + 2, "characterWidth") - 0x80;
+            ascent = table_u8(t, at + 3, "character ascent") - 0x80;
+            descent = table_u8(t, at + 4, "character descent") - 0x80;
+        } else {
+            lsb = static_cast<std::int16_t>(table_u16(t, at, "leftSideBearing"));
+            rsb = static_cast<std::int16_t>(table_u16(t, at + 2, "rightSideBearing"));
+            width = static_cast<std::int16_t>(table_u16(t, at + 4, "characterWidth"));
+            ascent = static_cast<std::int16_t>(table_u16(t, at + 6, "character ascent"));
+            descent = static_cast<std::int16_t>(table_u16(t, at + 8, "character descent"));
+        }
+        if (rsb < lsb || ascent < -descent)
+            fail("glyph %u's metrics give a box of negative size (bearings %d and %d, ascent %d, descent %d).", i, lsb,
+                 rsb, ascent, descent);
+        X11Glyph& g = out.glyphs[i];
+        g.encoding = -1;
+        g.width = rsb - lsb;
+        g.height = ascent + descent;
+        g.x_offset = lsb;
+        g.y_offset = -descent;
+        g.advance = width;
+    }
+}
+
+// Takes each glyph's rows that land in a cell, in the bitmap form the
+// table's format gives: rows padded to 1, 2, 4 or 8 bytes, bytes swapped
+// within scan units of 2 or 4 where the byte order is not the bit order
+// (undone per glyph, as FreeType does), and either bit order.
+void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
+{
+    std::uint32_t format;
+    const TableCursor t = open_table(font, entry, format);
+    if ((format & PCF_FORMAT_MASK) != PCF_DEFAULT_FORMAT) fail("the PCF_BITMAPS table has format 0x%X.", format);
+    const int pad = 1 << (format & 3);
+    const bool msb_bits = (format >> 3 & 1) != 0;
+    const int unit_index = int(format >> 4 & 3);
+    if (unit_index == 3) fail("the PCF_BITMAPS table's scan unit is 8 bytes, which PCF does not have.");
+    const int unit = 1 << unit_index;
+    const bool swap = t.msb != msb_bits && unit > 1;
+
+    const std::uint64_t base = entry.offset + 4;
+    const std::uint32_t count = table_u32(t, base, "glyph_count");
+    if (count != out.glyphs.size())
+        fail("the PCF_BITMAPS table has %u glyphs, the PCF_METRICS table %zu.", count, out.glyphs.size());
+    const std::uint64_t offsets = base + 4;
+    require_in_table(t, offsets, std::uint64_t(count) * 4, "bitmap offsets");
+    const std::uint64_t sizes = offsets + std::uint64_t(count) * 4;
+    const std::uint32_t data_size = table_u32(t, sizes + 4 * std::uint64_t(format & 3), "bitmapSizes");
+    const std::uint64_t data = sizes + 16;
+    require_in_table(t, data, data_size, "bitmap data");
+
+    std::vector<std::uint8_t> bits;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        X11Glyph& g = out.glyphs[i];
+        const std::uint64_t offset = table_u32(t, offsets + 4 * std::uint64_t(i), "bitmap offset");
+        const std::uint64_t pitch = (std::uint64_t(g.width) + 8 * pad - 1) / (8 * pad) * pad;
+        const std::uint64_t bytes = pitch * std::uint64_t(g.height);
+        if (offset > data_size || bytes > data_size - offset)
+            fail("glyph %u's bitmap (%llu bytes at %llu) lies outside the bitmap data.", i,
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset));
+        const GlyphClip clip = clip_glyph(out.ascent, g.width, g.height, g.x_offset, g.y_offset);
+        keep_clip(g, clip, bits.size());
+        if (g.cell_height == 0) continue;
+        const std::size_t row_bytes = std::size_t(kept_row_bytes(g));
+        const std::size_t kept = bits.size();
+        bits.resize(kept + std::size_t(g.cell_height) * row_bytes);
+        // Units from the glyph's first byte, a trailing part unit left as it
+        // stands, as FreeType undoes the swap. Only rows padded to less than
+        // a unit make a part unit, and bdftopcf writes no such form intact.
+        const std::uint64_t whole_units = bytes / std::uint64_t(unit) * std::uint64_t(unit);
+        const std::uint64_t glyph = data + offset;
+        for (int r = clip.row_first; r < clip.row_end; ++r) {
+            std::uint8_t* out_row = bits.data() + kept + std::size_t(r - clip.row_first) * row_bytes;
+            for (int x = clip.column_first; x < clip.column_end; ++x) {
+                std::uint64_t index = pitch * std::uint64_t(r) + std::uint64_t(x) / 8;
+                if (swap && index < whole_units) index ^= std::uint64_t(unit - 1);
+                const std::uint8_t byte = read_u8(font, glyph + index, "glyph bitmap");
+                const bool set = msb_bits ? (byte >> (7 - x % 8) & 1) : (byte >> (x % 8) & 1);
+                if (set) out_row[(x - clip.column_first) / 8] |= std::uint8_t(0x80 >> ((x - clip.column_first) % 8));
+            }
+        }
+    }
+    out.bits = image_of(std::move(bits));
+}
+
+void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out)
+{
+    std::uint32_t format;
+    const TableCursor t = open_table(font, entry, format);
+    if ((format & PCF_FORMAT_MASK) != PCF_DEFAULT_FORMAT) fail("the PCF_BDF_ENCODINGS table has format 0x%X.", format);
+    const std::uint64_t base = entry.offset + 4;
+    const unsigned firstCol = table_u16(t, base, "min_char_or_byte2");
+    const unsigned lastCol = table_u16(t, base + 2, "max_char_or_byte2");
+    const unsigned firstRow = table_u16(t, base + 4, "min_byte1");
+    const unsigned lastRow = table_u16(t, base + 6, "max_byte1");
+    // The default character is never drawn for a missing code; its index
+    // is checked with the others.
+    table_u16(t, base + 8, "default_char");
+    if (firstCol > lastCol || lastCol > 0xFF || firstRow > lastRow || lastRow > 0xFF)
+        fail("the PCF_BDF_ENCODINGS table's range (columns 0x%X-0x%X, rows 0x%X-0x%X) is not one of byte codes.",
+             firstCol, lastCol, firstRow, lastRow);
+    const std::uint64_t indices = base + 10;
+    const unsigned columns = lastCol - firstCol + 1;
+    require_in_table(t, indices, std::uint64_t(columns) * (lastRow - firstRow + 1) * 2, "glyph indices");
+    for (unsigned row = firstRow; row <= lastRow; ++row) {
+        for (unsigned col = firstCol; col <= lastCol; ++col) {
+            const std::uint64_t at = indices + 2 * (std::uint64_t(row - firstRow) * columns + (col - firstCol));
+            const unsigned index = table_u16(t, at, "glyph index");
+            if (index == 0xFFFF) continue;
+            if (index >= out.glyphs.size())
+                fail("code 0x%04X's glyph index %u lies past the %zu glyphs.", row << 8 | col, index, out.glyphs.size());
+            // A glyph listed under two codes keeps the first.
+            if (out.glyphs[index].encoding < 0) out.glyphs[index].encoding = std::int64_t(row << 8 | col);
+            else out.glyphs.push_back(out.glyphs[index]), out.glyphs.back().encoding = std::int64_t(row << 8 | col);
+        }
+    }
+}
+
+}  // namespace
+
+bool is_pcf(const FontImage& font)
+{
+    return bytes_after(font, 0) >= 4 && read_u32(font, 0, "PCF header") == 0x01666370u;
+}
+
+X11Font read_pcf(const FontImage& font)
+{
+    const std::vector<TableEntry> toc = read_toc(font);
+    const TableEntry* properties = find_table(toc, PCF_PROPERTIES);
+    const TableEntry* accelerators = find_table(toc, PCF_BDF_ACCELERATORS);
+    if (!accelerators) accelerators = find_table(toc, PCF_ACCELERATORS);
+    const TableEntry* metrics = find_table(toc, PCF_METRICS);
+    const TableEntry* bitmaps = find_table(toc, PCF_BITMAPS);
+    const TableEntry* encodings = find_table(toc, PCF_BDF_ENCODINGS);
+    if (!properties) fail("the PCF font has no PCF_PROPERTIES table.");
+    if (!accelerators) fail("the PCF font has neither a PCF_BDF_ACCELERATORS nor a PCF_ACCELERATORS table.");
+    if (!metrics) fail("the PCF font has no PCF_METRICS table.");
+    if (!bitmaps) fail("the PCF font has no PCF_BITMAPS table.");
+    if (!encodings) fail("the PCF font has no PCF_BDF_ENCODINGS table.");
+
+    X11Font out{};
+    read_properties(font, *properties, out.properties);
+    read_accelerators(font, *accelerators, out);
+    read_metrics(font, *metrics, out);
+    read_bitmaps(font, *bitmaps, out);
+    read_encodings(font, *encodings, out);
+    return out;
+}

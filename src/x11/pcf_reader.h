@@ -1,0 +1,11 @@
+#pragma once
+
+#include "font_image.h"
+#include "x11/x11_font.h"
+
+// Whether the file is a PCF font: it begins with "\1fcp".
+bool is_pcf(const FontImage& font);
+
+// Reads a PCF font in any of its forms; ends through fail at anything it
+// cannot take.
+X11Font read_pcf(const FontImage& font);
