@@ -29,6 +29,7 @@ else()
   # Debian's own files (copyright, changelog.gz) and compressed manual pages
   # go into the staged tree only, so that "cmake --install" keeps the plain
   # pages and the LICENSE.
+  set(CPACK_KELMU_STRIP "${CMAKE_STRIP}")
   set(CPACK_KELMU_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   set(CPACK_KELMU_DOC_DIR "${CMAKE_INSTALL_DOCDIR}")
   set(CPACK_KELMU_MAN_DIR "${CMAKE_INSTALL_MANDIR}")
