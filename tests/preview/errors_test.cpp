@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kelmu_builder.h"
+#include "png_reader.h"
 #include "scratch_dir.h"
 #include "tool_runner.h"
 #include "usage.h"
@@ -106,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kept("notes.png", "a PNG image"), false},
         ErrorCase{"output_is_a_directory", {a_bin, "-o", "folder.png"},
                   kept("folder.png", "a regular file"), false},
+        ErrorCase{"output_in_missing_folder", {a_bin, "-o", "nowhere/out.png"},
+                  "  Error: Cannot write nowhere/out.png: No such file or directory.\n", false},
         ErrorCase{"output_named_bin", {a_bin, "-o", "out.bin"}, not_png_name("out.bin"), false},
         ErrorCase{"output_without_extension", {a_bin, "--output", "out"}, not_png_name("out"), false},
         ErrorCase{"output_png_without_dot", {a_bin, "-o", "png"}, not_png_name("png"), false},
@@ -173,5 +176,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriteFailureTest,
                          ::testing::Values(WriteFailureCase{"a_file", a_file_size, "1"},
                                            WriteFailureCase{"j_file", j_file_size, "8"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using SeveralWriteFailureTest = ScratchTest;
+
+// Writing fails only once the disk does: the images drawn before stay, the
+// one that failed goes, and the run stops there.
+TEST_F(SeveralWriteFailureTest, KeepsTheImagesBeforeAndStops)
+{
+    write_file(dir / "a.bin", std::vector<std::uint8_t>(a_file_size));
+    write_file(dir / "j.bin", std::vector<std::uint8_t>(j_file_size));
+    write_file(dir / "b.bin", std::vector<std::uint8_t>(a_file_size));
+    // At scale 8 a blank A image takes some 10 KB, a blank J image half a megabyte.
+    const ToolRun run = run_kelmu2png(dir, {"--scale", "8", "a.bin", "j.bin", "b.bin"}, 100000);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Writing a.png\nWriting j.png\n");
+    EXPECT_EQ(run.err, "  Error: Cannot write j.png: File too large.\n");
+    EXPECT_EQ(read_png(dir / "a.png").width, 16 * (16 * 8 + 1) + 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "j.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.png"));
+}
 
 }  // namespace
