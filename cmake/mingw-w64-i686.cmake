@@ -3,6 +3,8 @@
 #   cmake -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DBUILD_TESTING=OFF
 #   cmake --build build-win
 #
+# Needs g++-mingw-w64-i686-posix, and libz-mingw-w64-dev for kelmu2png.
+#
 # The posix thread model is the one whose libstdc++ Debian builds with full
 # C++20 support; the win32 one lacks parts of <thread> and <mutex>.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -26,3 +28,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # covers anything else built with the toolchain.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+
+# zlib from libz-mingw-w64-dev: find_package(ZLIB) takes its libz.a rather
+# than the import library of zlib1.dll, which Windows does not have.
+set(ZLIB_USE_STATIC_LIBS ON)

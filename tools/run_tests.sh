@@ -19,6 +19,8 @@ build_packages=(cmake g++ libgtest-dev libbenchmark-dev zlib1g-dev)
 test_packages=(
   libfreetype-dev fonts-terminus-otb     # the comparison with FreeType
   libpng-dev                             # kelmu2png
+  zlib1g-dev pngcheck                    # kelmu2png, and a decoder of its own for its images
+  lintian                                # the .deb's lint
   clang "libclang-rt-dev|libclang-rt-14-dev"  # the fuzz run
   groff-base                             # the manual pages' lint
   dpkg-dev                               # the .deb's library dependencies

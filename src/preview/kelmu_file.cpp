@@ -3,15 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "cell_layout.h"
+#include "file_closer.h"
 #include "preview_error.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 PreviewError read_error(const std::string& path, int error)
 {
@@ -22,10 +19,10 @@ PreviewError read_error(const std::string& path, int error)
 
 KelmuFile read_kelmu_file(const std::string& path)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) throw read_error(path, errno);
 
-    constexpr std::size_t largest = j_file_cells * cell_bytes;
+    constexpr std::size_t largest = j_file_bytes;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> chunk(1 << 16);
     // Counts past the largest accepted size so the message can give the real
@@ -38,9 +35,9 @@ KelmuFile read_kelmu_file(const std::string& path)
     }
     if (std::ferror(file.get())) throw read_error(path, errno);
 
-    if (total == a_file_cells * cell_bytes) return {KelmuKind::a, std::move(bytes)};
+    if (total == a_file_bytes) return {KelmuKind::a, std::move(bytes)};
     if (total == largest) return {KelmuKind::j, std::move(bytes)};
     throw PreviewError(path + " is " + std::to_string(total) + " bytes long; an A file is " +
-                       std::to_string(a_file_cells * cell_bytes) + " bytes and a J file " +
+                       std::to_string(a_file_bytes) + " bytes and a J file " +
                        std::to_string(largest) + ".");
 }

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-inline constexpr std::size_t cell_bytes = 32;
-inline constexpr std::size_t a_file_cells = 159;
-inline constexpr std::size_t j_file_cells = 94 * 94;
 
 enum class KelmuKind { a, j };
 

@@ -1,76 +1,131 @@
 #include "png_out.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "palette.h"
 #include "preview_error.h"
 
+// The PNG is put together here from zlib's deflate and crc32 alone: Debian
+// has no libpng for the Windows build, and one encoder for both builds is
+// what makes their images the same byte for byte.
+
 namespace {
 
-struct PngSink {
-    std::FILE* file;
+using Bytes = std::vector<std::uint8_t>;
+
+// Big chunks keep the chunk overhead small; any fixed size gives both builds
+// the same bytes.
+constexpr std::size_t idat_chunk_bytes = 1 << 16;
+
+struct WriteFailure {
     std::string reason;
 };
 
-// The I/O callbacks record errno themselves: by the time libpng reports the
-// failure, errno may no longer describe it.
-void sink_write(png_structp png, png_bytep data, png_size_t length)
+void put_be32(Bytes& out, std::uint32_t value)
 {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->reason = std::strerror(errno);
-        png_error(png, "write failed");
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void write_bytes(std::FILE* file, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw WriteFailure{std::strerror(errno)};
+}
+
+void write_chunk(std::FILE* file, std::string_view type, std::span<const std::uint8_t> data)
+{
+    Bytes chunk;
+    chunk.reserve(12 + data.size());
+    put_be32(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    // The CRC covers the type and the data, not the length.
+    put_be32(chunk, static_cast<std::uint32_t>(
+                        crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+    write_bytes(file, chunk);
+}
+
+// Ends the deflate stream however the writing stops.
+struct Deflater {
+    z_stream stream{};
+    bool started = false;
+    ~Deflater()
+    {
+        if (started) deflateEnd(&stream);
     }
-}
+};
 
-void sink_flush(png_structp png)
+// Deflates what is in stream's input, writing each full buffer as an IDAT
+// chunk; with Z_FINISH also the last, partial one.
+void deflate_into_chunks(std::FILE* file, Deflater& deflater, Bytes& buffer, int flush)
 {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (std::fflush(sink->file) != 0) {
-        sink->reason = std::strerror(errno);
-        png_error(png, "flush failed");
+    z_stream& z = deflater.stream;
+    for (;;) {
+        const int status = deflate(&z, flush);
+        if (status == Z_STREAM_ERROR) throw WriteFailure{"zlib failed"};
+        if (z.avail_out == 0) {
+            write_chunk(file, "IDAT", buffer);
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            continue;
+        }
+        if (flush != Z_FINISH || status == Z_STREAM_END) break;
     }
+    if (flush == Z_FINISH && z.avail_out < buffer.size())
+        write_chunk(file, "IDAT", std::span(buffer).first(buffer.size() - z.avail_out));
 }
 
-void on_png_error(png_structp png, png_const_charp message)
+void encode(std::FILE* file, const Sheet& sheet)
 {
-    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    if (sink->reason.empty()) sink->reason = message;
-    png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-// libpng leaves this function by longjmp on failure, so it holds no locals
-// with destructors and reads nothing after the jump.
-bool encode(png_structp png, png_infop info, const Sheet& sheet, std::uint8_t* row)
-{
-    if (setjmp(png_jmpbuf(png))) return false;
-
-    png_color colours[palette.size()];
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+    write_bytes(file, png_signature);
 
     const int width = sheet_width(sheet);
     const int height = sheet_height(sheet);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
-    png_write_info(png, info);
+    Bytes header;
+    put_be32(header, static_cast<std::uint32_t>(width));
+    put_be32(header, static_cast<std::uint32_t>(height));
+    header.push_back(8);  // bit depth: one palette index a byte
+    header.push_back(3);  // colour type: palette
+    header.push_back(0);  // compression method: deflate
+    header.push_back(0);  // filter method: the adaptive one, each row saying its type
+    header.push_back(0);  // interlace method: none
+    write_chunk(file, "IHDR", header);
+
+    Bytes colours;
+    for (const Rgb& colour : palette)
+        colours.insert(colours.end(), {colour.red, colour.green, colour.blue});
+    write_chunk(file, "PLTE", colours);
+
+    Deflater deflater;
+    if (deflateInit(&deflater.stream, Z_BEST_COMPRESSION) != Z_OK)
+        throw WriteFailure{"zlib could not start"};
+    deflater.started = true;
+    Bytes buffer(idat_chunk_bytes);
+    deflater.stream.next_out = buffer.data();
+    deflater.stream.avail_out = static_cast<uInt>(buffer.size());
+
+    // Filter type 0 on every row: the four colours in long runs deflate well
+    // as they are, and the row needs no neighbour.
+    Bytes line(static_cast<std::size_t>(width) + 1, 0);
     for (int y = 0; y < height; ++y) {
-        render_row(sheet, y, {row, static_cast<std::size_t>(width)});
-        png_write_row(png, row);
+        render_row(sheet, y, std::span(line).subspan(1));
+        deflater.stream.next_in = line.data();
+        deflater.stream.avail_in = static_cast<uInt>(line.size());
+        deflate_into_chunks(file, deflater, buffer, Z_NO_FLUSH);
     }
-    png_write_end(png, nullptr);
-    return true;
+    deflate_into_chunks(file, deflater, buffer, Z_FINISH);
+    write_chunk(file, "IEND", {});
 }
 
 }  // namespace
@@ -84,30 +139,18 @@ PngFile create_png(const std::string& path)
 
 void write_png(const Sheet& sheet, PngFile out)
 {
-    const std::string& path = out.path;
-    PngSink sink{out.file, {}};
-
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(sheet_width(sheet)));
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_png_error, on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (png && info) {
-        png_set_write_fn(png, &sink, sink_write, sink_flush);
-        written = encode(png, info, sheet, row.data());
-    } else {
-        sink.reason = "libpng could not start";
+    std::string reason;
+    try {
+        encode(out.file, sheet);
+    } catch (const WriteFailure& failure) {
+        reason = failure.reason;
     }
-    png_destroy_write_struct(&png, &info);
-
-    if (std::fclose(sink.file) != 0 && written) {
-        written = false;
-        sink.reason = std::strerror(errno);
-    }
-    if (!written) {
+    if (std::fclose(out.file) != 0 && reason.empty()) reason = std::strerror(errno);
+    if (!reason.empty()) {
         // Only a file we made; never a device named as the output.
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-        throw PreviewError("Cannot write " + path + ": " + sink.reason + ".");
+        if (std::filesystem::is_regular_file(out.path, ignored))
+            std::filesystem::remove(out.path, ignored);
+        throw PreviewError("Cannot write " + out.path + ": " + reason + ".");
     }
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "sheet.h"
+
+inline constexpr std::array<std::uint8_t, 8> png_signature{0x89, 'P',  'N',  'G',
+                                                          '\r', '\n', 0x1A, '\n'};
 
 struct PngFile {
     std::FILE* file;

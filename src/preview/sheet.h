@@ -5,11 +5,13 @@
 
 #include "kelmu_file.h"
 
-inline constexpr int cell_pixel_columns = 16;
-inline constexpr int cell_pixel_rows = 15;
+// Sixteen to a row puts 0x20, 0x30 ... 0x70 at the start of a row, as in a
+// code chart; the half-width katakana follow 0x7F without a gap.
+inline constexpr int a_sheet_columns = 16;
 
 // The cells laid out in a grid, each framed by 1-pixel lines:
-// width = columns * (16 * scale + 1) + 1, height = rows * (15 * scale + 1) + 1.
+// width = columns * (cell_columns * scale + 1) + 1,
+// height = rows * (cell_rows * scale + 1) + 1.
 struct Sheet {
     std::span<const std::uint8_t> cells;
     int cell_count;

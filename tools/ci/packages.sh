@@ -4,15 +4,19 @@
 #
 #   tools/ci/packages.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 #
-# The .deb is unpacked with dpkg-deb: its ttf2kelmu converts
-# examples/sample.ttf and its kelmu2png draws every file that gives, and each
-# file must be byte for byte what the build's own programs write; its Depends
-# must name the package of the libpng that kelmu2png was linked against. The
-# zip must hold ttf2kelmu.exe, the README, the licence and the manual page as
-# text.
+# The .deb must pass lintian without an error or a warning (as root lintian is
+# installed when missing). It is unpacked with dpkg-deb: its ttf2kelmu
+# converts examples/sample.ttf and its kelmu2png draws every file that gives,
+# and each file must be byte for byte what the build's own programs write; its
+# Depends must name the package of the zlib that kelmu2png was linked
+# against; its copyright file must carry the licence of LICENSE, its
+# changelog.gz the package's version, its gzipped manual pages the pages of
+# man/. The zip must hold ttf2kelmu.exe and kelmu2png.exe, the README, the
+# licence and both manual pages as text.
 #
-# A package that cannot be made here (no dpkg-shlibdeps, no kelmu2png, no
-# Windows build) is skipped, which with CI=true is a failure.
+# A package or check that cannot be made here (no dpkg-shlibdeps, no lintian
+# and not root, no kelmu2png, no Windows build) is skipped, which with CI=true
+# is a failure.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -60,13 +64,49 @@ same_files() {  # label, expected dir, got dir
   done < <(cd "$2" && find . -type f)
 }
 
+# The package that ships a library as ldd names it. dpkg knows each file by
+# the path its package gives, which with merged /usr may be the /lib one or
+# the /usr/lib one, and a link's or its target's.
+package_of() {  # path
+  local real candidate
+  real=$(readlink -f "$1")
+  for candidate in "$1" "$real" "/usr${1#/usr}" "${1#/usr}" "/usr${real#/usr}" "${real#/usr}"; do
+    dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return 0
+  done
+  return 1
+}
+
+# lintian's errors and warnings fail the package; its notes are shown.
+check_lintian() {  # deb
+  if ! command -v lintian >/dev/null 2>&1; then
+    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+      echo "packages: installing lintian"
+      { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq lintian; } \
+        >"$work/lintian-apt.log" 2>&1 || { cat "$work/lintian-apt.log" >&2; fail "installing lintian failed"; }
+    else
+      skipped "lintian" "no lintian, and not root to install it"
+      return
+    fi
+  fi
+  local status=0
+  # lintian warns that it runs as root on stderr, which is no finding.
+  lintian --fail-on error,warning --display-info "$1" >"$work/lintian.out" 2>"$work/lintian.err" || status=$?
+  sed 's/^/  /' "$work/lintian.out"
+  if [ "$status" != 0 ] || grep -q '^[EW]: ' "$work/lintian.out"; then
+    cat "$work/lintian.err" >&2
+    fail "lintian finds errors or warnings in $(basename "$1") (status $status)"
+  fi
+  echo "lintian $(lintian --version | sed 's/^Lintian v//'): no errors or warnings," \
+    "$(grep -c '^[IPX]: ' "$work/lintian.out" || true) notes"
+}
+
 check_deb() {
   local tool
   for tool in cpack dpkg-deb dpkg-shlibdeps dpkg ldd; do
     if ! command -v "$tool" >/dev/null 2>&1; then skipped ".deb" "no $tool (dpkg-dev)"; return; fi
   done
   if [ ! -x "$linux_build/kelmu2png" ]; then
-    skipped ".deb" "kelmu2png is not built in $linux_build (libpng missing)"
+    skipped ".deb" "kelmu2png is not built in $linux_build (zlib missing)"
     return
   fi
 
@@ -77,27 +117,46 @@ check_deb() {
   echo "$(basename "$deb"):"
   (cd "$unpacked" && find . -type f | sed 's|^\./|  /|' | sort)
 
-  local member
-  for member in usr/bin/ttf2kelmu usr/bin/kelmu2png usr/share/man/man1/ttf2kelmu.1 \
-                usr/share/man/man1/kelmu2png.1 usr/share/doc/ttf2kelmu/README.md \
-                usr/share/doc/ttf2kelmu/LICENSE; do
+  check_lintian "$deb"
+
+  local member doc=usr/share/doc/ttf2kelmu
+  for member in usr/bin/ttf2kelmu usr/bin/kelmu2png usr/share/man/man1/ttf2kelmu.1.gz \
+                usr/share/man/man1/kelmu2png.1.gz $doc/README.md $doc/copyright $doc/changelog.gz; do
     [ -f "$unpacked/$member" ] || fail "the .deb has no /$member"
   done
   for member in bin/ttf2kelmu bin/kelmu2png; do
     [ -x "$unpacked/usr/$member" ] || fail "/usr/$member in the .deb is not executable"
   done
-  cmp "$root/man/ttf2kelmu.1" "$unpacked/usr/share/man/man1/ttf2kelmu.1"
-  cmp "$root/man/kelmu2png.1" "$unpacked/usr/share/man/man1/kelmu2png.1"
-  cmp "$root/README.md" "$unpacked/usr/share/doc/ttf2kelmu/README.md"
-  cmp "$root/LICENSE" "$unpacked/usr/share/doc/ttf2kelmu/LICENSE"
+  for member in ttf2kelmu kelmu2png; do
+    gzip -dc "$unpacked/usr/share/man/man1/$member.1.gz" | cmp - "$root/man/$member.1" ||
+      fail "/usr/share/man/man1/$member.1.gz is not man/$member.1"
+  done
+  cmp "$root/README.md" "$unpacked/$doc/README.md"
 
-  local png_lib png_pkg depends
-  png_lib=$(ldd "$linux_build/kelmu2png" | awk '$1 ~ /^libpng/ { print $3 }')
-  [ -n "$png_lib" ] || fail "kelmu2png links no libpng"
-  png_pkg=$(dpkg -S "$(readlink -f "$png_lib")" | sed -n '1s/:.*//p')
+  # The licence text of the copyright file, its paragraph's indent and
+  # blank-line dots taken off, is LICENSE's from its first sentence on.
+  local copyright=$unpacked/$doc/copyright
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  diff <(awk '/^License: Expat$/ { n++; next } n == 2' "$copyright" | sed 's/^ //; s/^\.$//') \
+       <(sed -n '/^Permission is hereby granted/,$p' "$root/LICENSE") >&2 ||
+    fail "the licence in the copyright file is not the one of LICENSE"
+  local holder
+  holder=$(sed -n 's/^Copyright (c) //p' "$root/LICENSE")
+  grep -qx "Copyright: $holder" "$copyright" || fail "the copyright file does not name $holder"
+
+  local logged version
+  logged=$(gzip -dc "$unpacked/$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+  version=$(dpkg-deb -f "$deb" Version)
+  [ "$logged" = "$version" ] || fail "changelog.gz is of version $logged, the package of $version"
+
+  local z_lib z_pkg depends
+  z_lib=$(ldd "$linux_build/kelmu2png" | awk '$1 ~ /^libz\./ { print $3 }')
+  [ -n "$z_lib" ] || fail "kelmu2png links no zlib"
+  z_pkg=$(package_of "$z_lib") || fail "no package owns $z_lib"
   depends=$(dpkg-deb -f "$deb" Depends)
-  grep -Eq "(^|, )$png_pkg( |,|$)" <<<"$depends" ||
-    fail "Depends ($depends) does not name $png_pkg, the package of $png_lib"
+  grep -Eq "(^|, )$z_pkg( |,|$)" <<<"$depends" ||
+    fail "Depends ($depends) does not name $z_pkg, the package of $z_lib"
   echo "Depends: $depends"
 
   # Both programs of the package against the build's, on the sample font.
@@ -124,10 +183,13 @@ check_deb() {
 }
 
 check_zip() {
-  if [ ! -f "$win_build/ttf2kelmu.exe" ]; then
-    skipped "zip" "no $win_build/ttf2kelmu.exe (the Windows leg builds it)"
-    return
-  fi
+  local program
+  for program in ttf2kelmu kelmu2png; do
+    if [ ! -f "$win_build/$program.exe" ]; then
+      skipped "zip" "no $win_build/$program.exe (the Windows leg builds it)"
+      return
+    fi
+  done
   local zip top listing
   zip=$(make_package ZIP "$win_build" "$work/zip")
   top=$(basename "$zip" .zip)
@@ -136,7 +198,7 @@ check_zip() {
   sed 's/^/  /' <<<"$listing"
 
   local member
-  for member in ttf2kelmu.exe README.md LICENSE ttf2kelmu.txt; do
+  for member in ttf2kelmu.exe kelmu2png.exe README.md LICENSE ttf2kelmu.txt kelmu2png.txt; do
     grep -qx "$top/$member" <<<"$listing" || fail "the zip has no $top/$member"
   done
   mkdir "$work/unzipped"
@@ -144,12 +206,18 @@ check_zip() {
   local got=$work/unzipped/$top
   cmp "$root/README.md" "$got/README.md"
   cmp "$root/LICENSE" "$got/LICENSE"
-  [ "$(head -c 2 "$got/ttf2kelmu.exe")" = MZ ] || fail "ttf2kelmu.exe in the zip is no Windows program"
-  # Notepad's text: DOS line ends throughout, the page's sections present.
-  grep -q $'^TTF2KELMU(1) .*\r$' "$got/ttf2kelmu.txt" || fail "ttf2kelmu.txt has no page header"
-  [ "$(grep -cv $'\r$' "$got/ttf2kelmu.txt")" = 0 ] || fail "ttf2kelmu.txt has lines without CR LF"
-  for section in NAME SYNOPSIS DESCRIPTION DIAGNOSTICS; do
-    grep -q "^$section"$'\r$' "$got/ttf2kelmu.txt" || fail "ttf2kelmu.txt has no $section section"
+  local program page
+  for program in ttf2kelmu kelmu2png; do
+    [ "$(head -c 2 "$got/$program.exe")" = MZ ] || fail "$program.exe in the zip is no Windows program"
+    cmp "$win_build/$program.exe" "$got/$program.exe" >/dev/null 2>&1 &&
+      fail "$program.exe in the zip is not stripped"
+    # Notepad's text: DOS line ends throughout, the page's sections present.
+    page=$got/$program.txt
+    grep -q "^${program^^}(1) .*"$'\r$' "$page" || fail "$program.txt has no page header"
+    [ "$(grep -cv $'\r$' "$page")" = 0 ] || fail "$program.txt has lines without CR LF"
+    for section in NAME SYNOPSIS DESCRIPTION DIAGNOSTICS; do
+      grep -q "^$section"$'\r$' "$page" || fail "$program.txt has no $section section"
+    done
   done
 }
 

@@ -3,17 +3,20 @@
 #
 #   tools/ci/windows_leg.sh LINUX_BUILD_DIR
 #
-# Cross-builds ttf2kelmu.exe with mingw-w64, checks that it imports only
-# system DLLs, runs the end-to-end tests against it under wine and against
+# Cross-builds ttf2kelmu.exe and kelmu2png.exe with mingw-w64 (zlib linked in
+# from libz-mingw-w64-dev's libz.a), checks that they import only system
+# DLLs, runs the end-to-end tests against ttf2kelmu.exe under wine and against
 # the Linux binary natively, and requires both runs to leave the same files;
-# then converts examples/sample.ttf with both and compares the output.
+# then converts examples/sample.ttf with both builds, draws every file with
+# both kelmu2png builds, and requires the same lines and the same bytes.
 #
 # As root it installs what is missing from Debian's packages (wine32 needs the
 # i386 architecture). Not root and something missing: the leg is skipped, which
 # with CI=true is a failure.
 #
 # Environment: KELMU_WIN_BUILD (the .exe's build directory, default
-# build-win in the source tree); KELMU_WINE_SKIP (GoogleTest patterns joined
+# build-win in the source tree); KELMU_JOBS (parallel build jobs, default
+# the number of cores); KELMU_WINE_SKIP (GoogleTest patterns joined
 # by ':' of end-to-end tests left out of both runs, for tests that rest on
 # Linux devices wine cannot mimic); CI.
 set -euo pipefail
@@ -30,8 +33,9 @@ if [ -n "${KELMU_WINE_SKIP:-}" ]; then filter="$filter-$KELMU_WINE_SKIP"; fi
 started=$SECONDS
 
 linux_exe=$linux_build/ttf2kelmu
+linux_png=$linux_build/kelmu2png
 tests=$linux_build/tests/kelmu_tests
-for f in "$linux_exe" "$tests"; do
+for f in "$linux_exe" "$linux_png" "$tests"; do
   if [ ! -x "$f" ]; then echo "windows leg: $f is missing: build and test on Linux first" >&2; exit 1; fi
 done
 
@@ -45,6 +49,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok install
 missing=()
 command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-i686-posix)
 command -v i686-w64-mingw32-objdump >/dev/null 2>&1 || missing+=(binutils-mingw-w64-i686)
+have_pkg libz-mingw-w64-dev || missing+=(libz-mingw-w64-dev)
 command -v wine >/dev/null 2>&1 || missing+=(wine)
 # A wine without its 32-bit half starts a 32-bit exe as a silent no-op.
 have_pkg wine32:i386 || missing+=(wine32:i386)
@@ -82,18 +87,21 @@ echo "== cross build into $win_build"
 build_start=$SECONDS
 cmake -S "$root" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
   -DBUILD_TESTING=OFF >/dev/null
-# Only the converter: the other targets are Linux tools.
-cmake --build "$win_build" -j "$(nproc)" --target ttf2kelmu >/dev/null
+# Only the two programs: the other targets are Linux tools.
+cmake --build "$win_build" -j "${KELMU_JOBS:-$(nproc)}" --target ttf2kelmu kelmu2png >/dev/null
 build_seconds=$(( SECONDS - build_start ))
 exe=$win_build/ttf2kelmu.exe
+png_exe=$win_build/kelmu2png.exe
 
-dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -uf)
-foreign=$(grep -viE '^(kernel32|msvcrt|ucrtbase|user32|advapi32|shell32|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
-if [ -n "$foreign" ]; then
-  echo "windows leg: $exe needs DLLs that Windows does not have:" "$(tr '\n' ' ' <<<"$foreign")" >&2
-  exit 1
-fi
-echo "$exe ($(i686-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')) imports: $(tr '\n' ' ' <<<"$dlls")"
+for program in "$exe" "$png_exe"; do
+  dlls=$(i686-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -uf)
+  foreign=$(grep -viE '^(kernel32|msvcrt|ucrtbase|user32|advapi32|shell32|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
+  if [ -n "$foreign" ]; then
+    echo "windows leg: $program needs DLLs that Windows does not have:" "$(tr '\n' ' ' <<<"$foreign")" >&2
+    exit 1
+  fi
+  echo "$program ($(i686-w64-mingw32-objdump -f "$program" | sed -n 's/.*file format //p')) imports: $(tr '\n' ' ' <<<"$dlls")"
+done
 
 echo "== wine"
 mkdir -p "$WINEPREFIX"
@@ -182,8 +190,34 @@ sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
 if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
 echo "sample font: $sample_files files, byte for byte the same"
 
+# Every cell file drawn by each kelmu2png, in one run for all of them.
+status_l=0
+status_w=0
+(cd "$work/sample-linux" && "$linux_png" *.bin >../png-linux.out 2>../png-linux.err) || status_l=$?
+(cd "$work/sample-windows" && wine "$png_exe" *.bin >../png-windows.out 2>../png-windows.err) || status_w=$?
+if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
+  cat "$work/png-linux.err" "$work/png-windows.err" >&2
+  echo "windows leg: drawing the sample files failed (Linux $status_l, Windows $status_w)" >&2
+  exit 1
+fi
+if ! diff <(cat "$work/png-linux.out") <(tr -d '\r' <"$work/png-windows.out") >&2; then
+  echo "windows leg: the two kelmu2png builds print different lines" >&2
+  exit 1
+fi
+if ! diff -r "$work/sample-linux" "$work/sample-windows" >&2; then
+  echo "windows leg: the two kelmu2png builds draw different images" >&2
+  exit 1
+fi
+sample_images=$(find "$work/sample-linux" -type f -name '*.png' | wc -l)
+if [ "$sample_images" != "$sample_files" ]; then
+  echo "windows leg: $sample_images images for $sample_files files" >&2
+  exit 1
+fi
+echo "sample images: $sample_images PNG files, byte for byte the same"
+
 wineserver -k 2>/dev/null || true
 wine_started=false
 echo "windows leg passed: $win_passed end-to-end tests under wine ($win_skipped skipped)," \
-  "$runs runs and $files files identical to Linux, $sample_files sample files identical;" \
+  "$runs runs and $files files identical to Linux, $sample_files sample files and" \
+  "$sample_images images identical;" \
   "install ${install_seconds} s, build ${build_seconds} s, leg $(( SECONDS - started )) s"
