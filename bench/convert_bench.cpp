@@ -69,7 +69,7 @@ void io_floor(benchmark::State& state)
     std::vector<std::uint8_t> buffer(f.bytes.size());
     for (auto _ : state) {
         std::FILE* in = std::fopen(font_path(f).c_str(), "rb");
-        std::fread(buffer.data(), 1, buffer.size(), in);
+        if (std::fread(buffer.data(), 1, buffer.size(), in) != buffer.size()) std::perror("fread");
         std::fclose(in);
         for (int s = 0; s < f.strikes; ++s) {
             const int sizes[2] = {a_file_cells, j_file_cells};
@@ -174,7 +174,7 @@ ToolProbe start_tool_probe(const char* tool, const fs::path& dir)
         while (used < sizeof path - 1 && (got = read(fds[0], path + used, sizeof path - 1 - used)) > 0)
             used += static_cast<std::size_t>(got);
         if (used == 0 || chdir(dir.c_str()) != 0) _exit(0);
-        std::freopen("/dev/null", "w", stdout);
+        if (!std::freopen("/dev/null", "w", stdout)) std::perror("freopen");
         execl(tool, tool, path, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     }
 #endif
     // The tool's progress lines would drown the figures.
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) std::perror("freopen");
 
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";

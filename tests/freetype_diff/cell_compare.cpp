@@ -43,6 +43,20 @@ Library open_freetype()
     return Library(library);
 }
 
+int other_unicode_form(const Code& code)
+{
+    struct Form {
+        int j1, j2, byte, other;
+    };
+    static const Form forms[] = {
+        {0x21, 0x41, 0, 0x301C}, {0x21, 0x42, 0, 0x2016}, {0x21, 0x5D, 0, 0x2212}, {0x21, 0x71, 0, 0x00A2},
+        {0x21, 0x72, 0, 0x00A3}, {0x22, 0x4C, 0, 0x00AC}, {0, 0, 0x5C, 0x00A5},    {0, 0, 0x7E, 0x203E},
+    };
+    for (const Form& f : forms)
+        if (f.j1 == code.j1 && f.j2 == code.j2 && f.byte == code.byte) return f.other;
+    return -1;
+}
+
 std::vector<Code> a_file_codes()
 {
     std::vector<Code> codes;
@@ -159,12 +173,12 @@ bool report(const char* test, const Tally& tally, double seconds, const char* un
     std::printf("glyph cells with rows over 8 pixels: %ld, with bitmap_left other than 0: %ld, "
                 "cut at the cell's edge: %ld\n",
                 tally.wide_cells, tally.shifted_cells, tally.cut_cells);
-    std::printf("%s: %d fonts, %d strikes (%d taller than 15 rows, %d converted), "
+    std::printf("%s: %d fonts, %d strikes (%d passed over as taller than 15 rows, %d fitted in 15 rows, %d converted), "
                 "%ld cells compared (%ld glyphs, %ld of them glyph 0 by the cmap; %ld blank: "
                 "%ld unassigned in code page 932, %ld %s, %ld without an embedded "
                 "image), %ld mismatches, %ld explained differences; skipped %ld cells failing the "
                 "oracle's checks; %zu problems; %.2f s\n",
-                test, tally.fonts, tally.strikes, tally.strikes_too_tall, tally.strikes_compared,
+                test, tally.fonts, tally.strikes, tally.strikes_too_tall, tally.strikes_fitted, tally.strikes_compared,
                 tally.cells_compared, tally.glyph_cells, tally.glyph0_cells,
                 tally.blank_unassigned + tally.blank_unmapped + tally.blank_no_image,
                 tally.blank_unassigned, tally.blank_unmapped, unmapped_words, tally.blank_no_image, tally.mismatches,

@@ -36,6 +36,8 @@ struct Tally {
     int fonts = 0;
     int strikes = 0;
     int strikes_too_tall = 0;
+    int strikes_fitted = 0;  // taller than the cell by their line, converted on their glyphs'
+
     int strikes_compared = 0;
     long cells_compared = 0;
     long glyph_cells = 0;
@@ -60,6 +62,11 @@ struct Code {
     int j1 = 0, j2 = 0;  // JIS X 0208 row and column in the J file, else 0
     int byte = 0;        // the single byte in the A file, else 0
 };
+
+// The other Unicode form of the character of the eight cells whose code
+// page 932 character many fonts name otherwise (U+301C for U+FF5E, ...), or
+// -1: the cell takes it where the font has no glyph for the first.
+int other_unicode_form(const Code& code);
 
 std::vector<Code> a_file_codes();  // 159 cells
 std::vector<Code> j_file_codes();  // 94 x 94 cells

@@ -25,3 +25,8 @@ struct StrikeInfo {
 // the last one in its directory as the tool takes it; throws
 // std::runtime_error on a font whose tables lie outside the file.
 std::vector<StrikeInfo> read_eblc_strikes(const std::vector<std::uint8_t>& font, std::uint64_t sfnt = 0);
+
+// The offset of the last table tagged tag or alternate in the directory at
+// sfnt; throws std::runtime_error when there is none.
+std::uint64_t find_last_table(const std::vector<std::uint8_t>& font, const char* tag, const char* alternate,
+                              std::uint64_t sfnt);

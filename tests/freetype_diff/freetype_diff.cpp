@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "built_collection.h"
@@ -70,7 +72,76 @@ struct Member {
     std::vector<StrikeInfo> strikes;
     UnicodeCmap cmap;
     std::string prefix;
+    std::string missing;  // the bitmap table a collection's member lacks, which passes it over
 };
+
+// The bitmap table the font at sfnt lacks, as the tool names it, or "".
+std::string missing_bitmap_table(const std::vector<std::uint8_t>& font, std::uint64_t sfnt)
+{
+    const auto has = [&](const char* tag, const char* alternate) {
+        try {
+            find_last_table(font, tag, alternate, sfnt);
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    };
+    if (!has("EBDT", "bdat")) return "bitmap data";
+    if (!has("EBLC", "bloc")) return "bitmap location";
+    return "";
+}
+
+// The unit a cell's glyph is looked up by: code page 932's, or the other
+// Unicode form where the font has no glyph for the first.
+int looked_up_unit(FT_Face face, const Code& code)
+{
+    const int other = other_unicode_form(code);
+    if (code.unit >= 0 && other >= 0 && FT_Get_Char_Index(face, FT_ULong(code.unit)) == 0 &&
+        FT_Get_Char_Index(face, FT_ULong(other)) != 0)
+        return other;
+    return code.unit;
+}
+
+// A member's face with the (3,1) charmap the tool reads, or null.
+Face open_member_face(FT_Library library, const fs::path& path, int member)
+{
+    FT_Face raw_face = nullptr;
+    if (FT_New_Face(library, path.c_str(), member, &raw_face) != 0) return nullptr;
+    Face face(raw_face);
+    // The tool reads the (3,1) subtable only; FreeType's own choice of a
+    // Unicode charmap might prefer another.
+    FT_CharMap unicode_bmp = nullptr;
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == 3 && face->charmaps[i]->encoding_id == 1 && !unicode_bmp)
+            unicode_bmp = face->charmaps[i];
+    if (!unicode_bmp || FT_Set_Charmap(face.get(), unicode_bmp) != 0) return nullptr;
+    return face;
+}
+
+// For a strike taller than the cell: the rows from the highest ink of the
+// glyphs FreeType loads for the cells' codes down to the lowest, as
+// (top, bottom), or nothing when none has ink.
+std::optional<std::pair<int, int>> freetype_ink(FT_Face face, const Member& member, const StrikeInfo& strike,
+                                                const std::vector<Code>& a_codes, const std::vector<Code>& j_codes)
+{
+    const int size = size_index_for(face, strike);
+    if (size < 0 || FT_Select_Size(face, size) != 0) return std::nullopt;
+    std::optional<std::pair<int, int>> span;
+    for (const auto* codes : {&a_codes, &j_codes})
+        for (const Code& code : *codes) {
+            const int unit = looked_up_unit(face, code);
+            // The font's own cmap tells a code mapped to glyph 0 from one not mapped.
+            const int glyph = unit < 0 ? -1 : cmap_glyph(member.cmap, std::uint32_t(unit));
+            if (glyph < 0 || FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_SBITS_ONLY) != 0) continue;
+            const FT_GlyphSlot slot = face->glyph;
+            if (slot->format != FT_GLYPH_FORMAT_BITMAP || slot->bitmap.rows == 0 || slot->bitmap.width == 0) continue;
+            const int top = slot->bitmap_top, bottom = slot->bitmap_top - int(slot->bitmap.rows);
+            if (!span) span = {top, bottom};
+            span->first = std::max(span->first, top);
+            span->second = std::min(span->second, bottom);
+        }
+    return span;
+}
 
 void diff_font(FT_Library library, const fs::path& font_path, const std::vector<Code>& a_codes,
                const std::vector<Code>& j_codes, Tally& tally)
@@ -84,6 +155,11 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         for (const SfntFont& font : file.fonts) {
             Member m;
             m.label = file.collection ? font_name + " member " + std::to_string(font.member) : font_name;
+            if (file.collection) m.missing = missing_bitmap_table(font_bytes, font.offset);
+            if (!m.missing.empty()) {
+                members.push_back(m);
+                continue;
+            }
             m.strikes = read_eblc_strikes(font_bytes, font.offset);
             m.cmap = read_unicode_cmap(font_bytes, font.offset);
             m.prefix = file_name_prefix(font_bytes, font.offset);
@@ -112,15 +188,40 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
     std::map<std::string, std::size_t> last_writer;
     for (std::size_t f = 0; f < members.size(); ++f) {
         expected_out += file.fonts[f].kind + "\n";
-        for (const StrikeInfo& strike : members[f].strikes) {
+        if (!members[f].missing.empty())
+            expected_out += "  Member " + std::to_string(file.fonts[f].member) + ": no " + members[f].missing +
+                            " table, passed over\n";
+        for (StrikeInfo strike : members[f].strikes) {
             ++tally.strikes;
             if (strike.cell_height > 15) {
-                ++tally.strikes_too_tall;
-                char said[96];
-                std::snprintf(said, sizeof said, "  Strike %02dx%d: cell height %d is above 15, passed over\n",
-                              strike.widthMax, strike.cell_height, strike.cell_height);
-                expected_out += said;
-                continue;
+                // Measured by FreeType: the strike converts on its glyphs'
+                // own line where their ink fits.
+                const Face face = open_member_face(library, font_path, file.fonts[f].member);
+                const auto ink = face ? freetype_ink(face.get(), members[f], strike, a_codes, j_codes) : std::nullopt;
+                const int rows = ink ? ink->first - ink->second : 0;
+                char said[128];
+                if (ink && rows <= 15) {
+                    std::snprintf(said, sizeof said, "  Strike %02dx%d: cell height %d is above 15; its glyphs fit in %d rows\n",
+                                  strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                    std::printf("%s strike %d: H %d, its glyphs fit in %d rows from %d above the baseline\n",
+                                members[f].label.c_str(), strike.index, strike.cell_height, rows, ink->first);
+                    expected_out += said;
+                    strike.cell_height = rows;
+                    strike.line_bottom = ink->second;
+                    ++tally.strikes_fitted;
+                } else {
+                    ++tally.strikes_too_tall;
+                    if (ink)
+                        std::snprintf(said, sizeof said,
+                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs need %d rows, passed over\n",
+                                      strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                    else
+                        std::snprintf(said, sizeof said,
+                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs have no ink, passed over\n",
+                                      strike.widthMax, strike.cell_height, strike.cell_height);
+                    expected_out += said;
+                    continue;
+                }
             }
             Writer w{members[f].label + " strike " + std::to_string(strike.index) + " (ppem " +
                          std::to_string(strike.ppemY) + ", widthMax " + std::to_string(strike.widthMax) +
@@ -161,21 +262,9 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         if (open_font != w.font) {
             face.reset();
             open_font = w.font;
-            FT_Face raw_face = nullptr;
-            if (FT_New_Face(library, font_path.c_str(), file.fonts[w.font].member, &raw_face) != 0) {
-                tally.problems.push_back(member.label + ": FT_New_Face failed");
-                continue;
-            }
-            face.reset(raw_face);
-            // The tool reads the (3,1) subtable only; FreeType's own choice
-            // of a Unicode charmap might prefer another.
-            FT_CharMap unicode_bmp = nullptr;
-            for (int i = 0; i < face->num_charmaps; ++i)
-                if (face->charmaps[i]->platform_id == 3 && face->charmaps[i]->encoding_id == 1 && !unicode_bmp)
-                    unicode_bmp = face->charmaps[i];
-            if (!unicode_bmp || FT_Set_Charmap(face.get(), unicode_bmp) != 0) {
-                tally.problems.push_back(member.label + ": no (3,1) charmap in FreeType");
-                face.reset();
+            face = open_member_face(library, font_path, file.fonts[w.font].member);
+            if (!face) {
+                tally.problems.push_back(member.label + ": FT_New_Face failed, or no (3,1) charmap in FreeType");
                 continue;
             }
         }
@@ -189,7 +278,7 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         for (const auto* file_codes : {&a_codes, &j_codes}) {
             const std::vector<Code>& codes = *file_codes;
             const auto expect = [&](std::size_t i) {
-                const int unit = codes[i].unit;
+                const int unit = looked_up_unit(face.get(), codes[i]);
                 return expected_cell(face.get(), w.strike, unit,
                                      unit < 0 ? -1 : cmap_glyph(member.cmap, std::uint32_t(unit)));
             };

@@ -86,6 +86,10 @@ Expected oracle_cell(const Oracle& o, const Code& code)
         const int twin = jis_twin(code);
         if (twin >= 0) glyph = FT_Get_Char_Index(o.face, FT_ULong(twin));
     }
+    if (glyph == 0 && o.rule == Rule::unicode) {
+        const int other = other_unicode_form(code);
+        if (other >= 0 && other <= o.last_unicode) glyph = FT_Get_Char_Index(o.face, FT_ULong(other));
+    }
     if (glyph == 0) return {CellSource::unmapped, blank_cell(o.strike), 0, {}};
     return glyph_cell(o.face, glyph, o.strike);
 }
