@@ -149,11 +149,13 @@ struct WriteFailureCase {
 // The A file (5088 bytes) fits the stream's 64 KiB buffer, so /dev/full
 // refuses it only at fclose; the J file overflows the buffer at fwrite.
 const WriteFailureCase write_failure_cases[] = {
-    {"a_name_is_a_directory", "sbit16x15A.bin", false, "", "  Error: fopen\n"},
-    {"j_name_is_a_directory", "sbit16x15J.bin", false, "Writing sbit16x15A.bin\n", "  Error: fopen\n"},
-    {"a_file_on_a_full_device", "sbit16x15A.bin", true, "Writing sbit16x15A.bin\n", "  Error: fclose\n"},
-    {"j_file_on_a_full_device", "sbit16x15J.bin", true,
-     "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n", "  Error: fwrite\n"},
+    {"a_name_is_a_directory", "sbit16x15A.bin", false, "", "  Error: fopen: sbit16x15A.bin: Is a directory\n"},
+    {"j_name_is_a_directory", "sbit16x15J.bin", false, "Writing sbit16x15A.bin\n",
+     "  Error: fopen: sbit16x15J.bin: Is a directory\n"},
+    {"a_file_on_a_full_device", "sbit16x15A.bin", true, "Writing sbit16x15A.bin\n",
+     "  Error: fclose: sbit16x15A.bin: No space left on device (0 of 5088 bytes written)\n"},
+    {"j_file_on_a_full_device", "sbit16x15J.bin", true, "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n",
+     "  Error: fwrite: sbit16x15J.bin: No space left on device (0 of 282752 bytes written)\n"},
 };
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }

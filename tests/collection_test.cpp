@@ -120,8 +120,9 @@ std::vector<CollectionCase> collection_cases()
          "  Error: offsetTable lies outside the file.\n", 1, files({})},
         {"header_cut_before_numFonts", Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0, 0}, collection_kind,
          "  Error: numFonts lies outside the file.\n", 1, files({})},
-        {"member_past_the_file", member_past_the_file(), collection_kind + microsoft_kind + writing("Alpha16x15"),
-         "  Error: sfnt version lies outside the file.\n", 1, files({"Alpha16x15"})},
+        // Every member's header is proved before the first is converted.
+        {"member_past_the_file", member_past_the_file(), collection_kind,
+         "  Error: The sfnt header of member 1 lies outside the file.\n", 1, files({})},
         {"member_directory_past_the_file", member_directory_past_the_file(),
          collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind,
          "  Error: table directory lies outside the file.\n", 1, files({"Alpha16x15"})},

@@ -18,6 +18,19 @@ namespace {
 const std::string usage =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
     "usage:  ttf2kelmu file.ttf\n";
+const std::string help =
+    "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
+    "usage:  ttf2kelmu [-d DIR] file.ttf\n"
+    "\n"
+    "Reads a TrueType font or collection with embedded bitmaps, or an X11 BDF or\n"
+    "PCF font (gzip-compressed or not), and writes the A and J kelmu files of\n"
+    "every strike no taller than 15 pixels.\n"
+    "\n"
+    "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
+    "                            (default: the current folder)\n"
+    "  -h, --help                print this text and exit\n"
+    "  -V, --version             print the version and exit\n"
+    "  --                        end of options: a font named -x is then just -x\n";
 const std::string microsoft_kind = "  Microsoft TrueType/OpenType\n";
 const std::string no_bitmap = "  Error: This font has no bitmap-data.\n";
 const std::string not_truetype = "  Error: This file is not a TrueTypeFont.\n";
@@ -26,7 +39,7 @@ const std::vector<std::string> only_font = {"f.ttf"};
 const std::vector<std::string> font_and_16x15 = {"f.ttf", "sbit16x15A.bin", "sbit16x15J.bin"};
 
 // What stands in the scratch directory under the name the row passes.
-enum class Input { font_file, directory, unreadable_font };
+enum class Input { font_file, directory, unreadable_font, font_named_help };
 
 struct CommandLineCase {
     std::string name;
@@ -81,15 +94,46 @@ std::vector<CommandLineCase> command_line_cases()
     cases.push_back({"NoArgument", {}, std::nullopt, Input::font_file, "", usage, 1, {}});
     cases.push_back({"TwoArguments", {"f.ttf", "f.ttf"}, good_font(), Input::font_file, "", usage, 1,
                      only_font});
+    cases.push_back({"OutputDir", {"-d", "fonts", "f.ttf"}, good_font(), Input::directory,
+                     microsoft_kind + "Writing fonts/sbit16x15A.bin\nWriting fonts/sbit16x15J.bin\n", "", 0,
+                     only_font});
+    cases.push_back({"OutputDirAfterTheFont", {"f.ttf", "--output-dir=fonts"}, good_font(), Input::directory,
+                     microsoft_kind + "Writing fonts/sbit16x15A.bin\nWriting fonts/sbit16x15J.bin\n", "", 0,
+                     only_font});
     cases.push_back({"MissingPath", {"missing.ttf"}, std::nullopt, Input::font_file, "",
-                     "  Error: cannot open 'missing.ttf'\n", 1, {}});
+                     "  Error: cannot open 'missing.ttf': No such file or directory\n", 1, {}});
+    cases.push_back({"EmptyPath", {""}, std::nullopt, Input::font_file, "",
+                     "  Error: cannot open '': No such file or directory\n", 1, {}});
     cases.push_back({"DirectoryAsPath", {"fonts"}, std::nullopt, Input::directory, "",
-                     "  Error: cannot open 'fonts'\n", 1, {}});
+                     "  Error: cannot open 'fonts': Is a directory\n", 1, {}});
     cases.push_back({"UnreadableFile", {"f.ttf"}, good_font(), Input::unreadable_font, "",
-                     "  Error: cannot open 'f.ttf'\n", 1, only_font});
+                     "  Error: cannot open 'f.ttf': Permission denied\n", 1, only_font});
+
+    // Options.
+    cases.push_back({"Help", {"--help"}, std::nullopt, Input::font_file, help, "", 0, {}});
+    cases.push_back({"HelpShort", {"-h"}, good_font(), Input::font_file, help, "", 0, only_font});
+    cases.push_back({"Version", {"--version"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
+    cases.push_back({"VersionShort", {"-V"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
+    cases.push_back({"UnknownOption", {"-x", "f.ttf"}, good_font(), Input::font_file, "", usage, 1, only_font});
+    cases.push_back({"OutputDirWithoutFolder", {"f.ttf", "-d"}, good_font(), Input::font_file, "", usage, 1,
+                     only_font});
+    cases.push_back({"OutputDirTwice", {"-d", "fonts", "-d", "fonts", "f.ttf"}, good_font(), Input::directory, "",
+                     usage, 1, only_font});
+    cases.push_back({"TwoFontsAndAFolder", {"-d", "fonts", "f.ttf", "f.ttf"}, good_font(), Input::directory, "",
+                     usage, 1, only_font});
+    cases.push_back({"OutputDirMissing", {"-d", "out", "f.ttf"}, good_font(), Input::font_file, "",
+                     "  Error: cannot write into 'out': No such file or directory\n", 1, only_font});
+    cases.push_back({"OutputDirIsAFile", {"--output-dir", "f.ttf", "f.ttf"}, good_font(), Input::font_file, "",
+                     "  Error: cannot write into 'f.ttf': Not a directory\n", 1, only_font});
+    // A file named like an option is reached by its path, or after "--".
+    cases.push_back({"FontNamedLikeAnOption", {"./--help"}, std::nullopt, Input::font_named_help, "",
+                     "  Error: This file is not a TrueTypeFont (it is empty).\n", 1, {"--help"}});
+    cases.push_back({"FontAfterOptionsEnd", {"--", "--help"}, std::nullopt, Input::font_named_help, "",
+                     "  Error: This file is not a TrueTypeFont (it is empty).\n", 1, {"--help"}});
 
     // Shorter than the version field: the kind check has nothing to read.
-    cases.push_back({"ZeroLengthFile", {"f.ttf"}, Bytes{}, Input::font_file, "", not_truetype, 1, only_font});
+    cases.push_back({"ZeroLengthFile", {"f.ttf"}, Bytes{}, Input::font_file, "",
+                     "  Error: This file is not a TrueTypeFont (it is empty).\n", 1, only_font});
     cases.push_back({"OneByte", {"f.ttf"}, Bytes{0x00}, Input::font_file, "", not_truetype, 1, only_font});
     cases.push_back({"TwoBytes", {"f.ttf"}, Bytes{0x00, 0x01}, Input::font_file, "", not_truetype, 1, only_font});
     cases.push_back({"ThreeBytesOfTrueTypeVersion", {"f.ttf"}, Bytes{0x00, 0x01, 0x00}, Input::font_file, "",
@@ -98,7 +142,12 @@ std::vector<CommandLineCase> command_line_cases()
                      only_font});
     cases.push_back({"CffOutlines", {"f.ttf"},
                      build_sfnt(0x4F54544F, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
-                     Input::font_file, "", not_truetype, 1, only_font});
+                     Input::font_file, "", "  Error: This file is not a TrueTypeFont (it is a CFF OpenType font).\n", 1,
+                     only_font});
+    cases.push_back({"Woff", {"f.ttf"}, header_bytes(0x774F4646, 0), Input::font_file, "",
+                     "  Error: This file is not a TrueTypeFont (it is a WOFF font).\n", 1, only_font});
+    cases.push_back({"Woff2", {"f.ttf"}, header_bytes(0x774F4632, 0), Input::font_file, "",
+                     "  Error: This file is not a TrueTypeFont (it is a WOFF2 font).\n", 1, only_font});
     // 'ttcf' with numFonts 0: nothing to convert.
     cases.push_back({"EmptyCollection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
                      "  Microsoft TrueTypeCollection\n", "", 0, only_font});
@@ -163,6 +212,7 @@ TEST_P(CommandLineEndToEnd, Run)
     ScratchDir dir;
     if (c.font) write_file_bytes(dir.path() / "f.ttf", *c.font);
     if (c.input == Input::directory) std::filesystem::create_directory(dir.path() / "fonts");
+    if (c.input == Input::font_named_help) write_file_bytes(dir.path() / "--help", {});
     if (c.input == Input::unreadable_font) {
         if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
         ASSERT_EQ(chmod((dir.path() / "f.ttf").c_str(), 0), 0);
@@ -174,6 +224,10 @@ TEST_P(CommandLineEndToEnd, Run)
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(list_files(dir.path()), c.files);
+    // The output folder gets the files the lines name.
+    if (c.input == Input::directory && c.status == 0) {
+        EXPECT_EQ(list_files(dir.path() / "fonts"), (std::vector<std::string>{"sbit16x15A.bin", "sbit16x15J.bin"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineEndToEnd, ::testing::ValuesIn(command_line_cases()),

@@ -27,22 +27,26 @@ struct CellFile {
     FileHandle file;
     MemoryFile* memory = nullptr;
     bool count_only = false;
+    std::string path;          // as opened, for the messages
+    std::size_t size = 0;      // the bytes the whole file holds
+    std::size_t written = 0;   // so far
 };
 
-// Creates or truncates the file name in the sink; ends the run with "fopen"
-// when it cannot.
-CellFile open_cell_file(const CellSink& sink, const char* name);
+// Creates or truncates the file name in the sink, to hold size bytes; ends
+// the run with "fopen", the file and the reason when it cannot.
+CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size);
 
 // Bytes ready to go out. A file goes out in as few writes as its cells are
 // ready for, each ending on a 64 KiB boundary, and its last part as it
 // closes: as through the 64 KiB stream buffer the cells were once written
 // into one by one, so that a device that refuses bytes is met by the same
-// call. Ends the run with "fwrite".
+// call. Ends the run with "fwrite", the file, the reason and how much of it
+// was written.
 constexpr std::size_t write_block = std::size_t(1) << 16;
 void write_cell_bytes(CellFile& file, std::span<const std::uint8_t> bytes);
 
-// Writes what is left and closes the file; ends the run with "fclose" when
-// either fails.
+// Writes what is left and closes the file; ends the run with "fclose", the
+// file and the reason when either fails.
 void close_cell_file(CellFile& file, std::span<const std::uint8_t> rest);
 
 // Writes what is left of a file cut short by damage, ignoring any failure of

@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -98,14 +100,20 @@ std::shared_ptr<std::uint8_t[]> new_buffer(std::size_t size)
 FontImage load_font_image(const char* path)
 {
     FileHandle file(std::fopen(path, "rb"));
-    if (!file) fail("cannot open '%s'", path);
+    if (!file) {
+        const int error = errno;
+        // Some C libraries refuse a directory as they refuse a locked file.
+        struct stat status;
+        fail("cannot open '%s': %s", path,
+             std::strerror(stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR ? EISDIR : error));
+    }
 
     std::uint64_t size = 0;
     bool is_directory = false;
     FileIdentity identity{};
-    if (!file_status(file.get(), path, size, is_directory, identity)) fail("stat");
+    if (!file_status(file.get(), path, size, is_directory, identity)) fail("stat: %s: %s", path, std::strerror(errno));
     // Some C libraries open a directory for reading; it is no font file.
-    if (is_directory) fail("cannot open '%s'", path);
+    if (is_directory) fail("cannot open '%s': %s", path, std::strerror(EISDIR));
     if (size == 0) return {};
     if (size > std::size_t(-1)) fail("malloc");
     const auto wanted = static_cast<std::size_t>(size);
@@ -114,13 +122,15 @@ FontImage load_font_image(const char* path)
     if (FontImage mapped = map_file(file.get(), wanted, identity); !mapped.bytes.empty()) return mapped;
 #endif
     std::shared_ptr<std::uint8_t[]> buffer = new_buffer(wanted);
-    if (std::fread(buffer.get(), 1, wanted, file.get()) != wanted) fail("fread");
+    if (std::fread(buffer.get(), 1, wanted, file.get()) != wanted)
+        fail("fread: %s: %s", path, std::ferror(file.get()) ? std::strerror(errno) : "the file ended before its size");
     return {{buffer.get(), wanted}, std::move(buffer), std::nullopt};
 }
 
 bool names_mapped_file(const FontImage& font, const char* name)
 {
 #ifdef _WIN32
+    (void)font;
     (void)name;
     return false;  // never mapped
 #else

@@ -1,10 +1,15 @@
 #include "driver/run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "driver/font_image_file.h"
+#include "driver/options.h"
 #include "sfnt/sfnt_font.h"
 #include "x11/x11_strikes.h"
 
@@ -54,16 +59,38 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers)
     });
 }
 
+namespace {
+
+// The folder the files go into must be there: it is not made.
+void check_output_dir(const std::string& dir)
+{
+    struct stat status;
+    if (stat(dir.c_str(), &status) != 0)
+        fail("cannot write into '%s': %s", dir.c_str(), std::strerror(errno));
+    if (!S_ISDIR(status.st_mode)) fail("cannot write into '%s': %s", dir.c_str(), std::strerror(ENOTDIR));
+}
+
+}  // namespace
+
 int run_tool(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
-                   "usage:  ttf2kelmu file.ttf\n",
-                   stderr);
+    const Options options = parse_options(argc, argv);
+    switch (options.action) {
+    case Options::Action::usage:
+        std::fputs(usage_text, stderr);
         return 1;
+    case Options::Action::help:
+        std::fputs(help_text, stdout);
+        return 0;
+    case Options::Action::version:
+        std::fputs(version_text, stdout);
+        return 0;
+    case Options::Action::convert:
+        break;
     }
     try {
-        convert_font(load_font_image(argv[1]));
+        if (!options.output_dir.empty()) check_output_dir(options.output_dir);
+        convert_font(load_font_image(options.font.c_str()), CellSink{options.output_dir, nullptr, false});
     } catch (const Failure& failure) {
         report_failure(failure.message);
         return 1;

@@ -192,8 +192,8 @@ void write_cell_file(CellFileKind kind, const StrikeSource& source, std::size_t 
 {
     char name[256];
     build_cell_file_name(name, kind, source.line.widthMax, source.line.cell_height, prefix);
-    CellFile file = open_cell_file(sink, name);
-    std::printf("Writing %s\n", name);
+    CellFile file = open_cell_file(sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
+    std::printf("Writing %s\n", file.path.c_str());
     const Cell* cells = cells_of(from, s);
     for (int p = p_first; p < p_end; ++p) {
         const Piece piece = p == p_first ? first_piece : take_piece(from, source, s, p);

@@ -15,16 +15,39 @@ const char* sfnt_kind_line(std::uint32_t version)
     }
 }
 
+namespace {
+
+// What a file that is no TrueType font is, where its first bytes tell.
+const char* kind_of_refused(const FontImage& font)
+{
+    if (font.bytes.empty()) return "it is empty";
+    if (bytes_after(font, 0) < 4) return nullptr;
+    switch (read_u32(font, 0, "sfnt version")) {
+    case 0x774F4646: return "it is a WOFF font";   // 'wOFF'
+    case 0x774F4632: return "it is a WOFF2 font";  // 'wOF2'
+    case 0x4F54544F: return "it is a CFF OpenType font";  // 'OTTO': outlines in 'CFF ', no bitmaps of TrueType's
+    default: return nullptr;
+    }
+}
+
+[[noreturn]] void refuse_file(const FontImage& font)
+{
+    if (const char* kind = kind_of_refused(font)) fail("This file is not a TrueTypeFont (%s).", kind);
+    fail("This file is not a TrueTypeFont.");
+}
+
+}  // namespace
+
 FontKind check_font_kind(const FontImage& font)
 {
-    if (bytes_after(font, 0) < 4) fail("This file is not a TrueTypeFont.");
+    if (bytes_after(font, 0) < 4) refuse_file(font);
     const std::uint32_t version = read_u32(font, 0, "sfnt version");
     if (version == 0x74746366) {  // 'ttcf'
         std::fputs("  Microsoft TrueTypeCollection\n", stdout);
         return FontKind::collection;
     }
     const char* line = sfnt_kind_line(version);
-    if (!line) fail("This file is not a TrueTypeFont.");
+    if (!line) refuse_file(font);
     std::fputs(line, stdout);
     return FontKind::single;
 }
@@ -32,11 +55,18 @@ FontKind check_font_kind(const FontImage& font)
 std::vector<std::uint32_t> read_collection_offsets(const FontImage& font)
 {
     const std::uint32_t numFonts = read_u32(font, 8, "numFonts");
-    // The whole table is proved before anything is allocated or converted.
+    // The whole table is proved before anything is allocated or converted,
+    // and so is every member's sfnt header: damage there gives one line and
+    // no files.
     require_bytes(font, 12, 4 * std::uint64_t(numFonts), "offsetTable");
     std::vector<std::uint32_t> offsets;
     offsets.reserve(numFonts);
-    for (std::uint64_t i = 0; i < numFonts; ++i) offsets.push_back(read_u32(font, 12 + 4 * i, "offsetTable"));
+    for (std::uint64_t i = 0; i < numFonts; ++i) {
+        const std::uint32_t offset = read_u32(font, 12 + 4 * i, "offsetTable");
+        if (bytes_after(font, offset) < 12)
+            fail("The sfnt header of member %u lies outside the file.", static_cast<unsigned>(i));
+        offsets.push_back(offset);
+    }
     return offsets;
 }
 

@@ -1,0 +1,61 @@
+#include "driver/options.h"
+
+#include <cstring>
+
+const char* const usage_text =
+    "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
+    "usage:  ttf2kelmu file.ttf\n";
+
+const char* const help_text =
+    "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
+    "usage:  ttf2kelmu [-d DIR] file.ttf\n"
+    "\n"
+    "Reads a TrueType font or collection with embedded bitmaps, or an X11 BDF or\n"
+    "PCF font (gzip-compressed or not), and writes the A and J kelmu files of\n"
+    "every strike no taller than 15 pixels.\n"
+    "\n"
+    "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
+    "                            (default: the current folder)\n"
+    "  -h, --help                print this text and exit\n"
+    "  -V, --version             print the version and exit\n"
+    "  --                        end of options: a font named -x is then just -x\n";
+
+const char* const version_text = "ttf2kelmu 1.0\n";
+
+Options parse_options(int argc, char** argv)
+{
+    Options options;
+    Options misuse;  // the usage, whatever came before
+    bool have_font = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_end && arg[0] == '-' && arg[1] != '\0') {
+            if (std::strcmp(arg, "--") == 0) {
+                options_end = true;
+            } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+                options.action = Options::Action::help;
+                return options;
+            } else if (std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0) {
+                options.action = Options::Action::version;
+                return options;
+            } else if (std::strcmp(arg, "-d") == 0 || std::strcmp(arg, "--output-dir") == 0) {
+                if (i + 1 == argc || !options.output_dir.empty()) return misuse;
+                options.output_dir = argv[++i];
+                if (options.output_dir.empty()) return misuse;
+            } else if (std::strncmp(arg, "--output-dir=", 13) == 0) {
+                if (!options.output_dir.empty() || arg[13] == '\0') return misuse;
+                options.output_dir = arg + 13;
+            } else {
+                return misuse;
+            }
+            continue;
+        }
+        if (have_font) return misuse;
+        options.font = arg;
+        have_font = true;
+    }
+    if (!have_font) return misuse;
+    options.action = Options::Action::convert;
+    return options;
+}

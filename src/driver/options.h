@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// What the command line asks for.
+struct Options {
+    enum class Action { convert, help, version, usage } action = Action::usage;
+    std::string font;
+    std::string output_dir;  // empty: the current folder
+};
+
+Options parse_options(int argc, char** argv);
+
+// The two lines a wrong command line gets on standard error.
+extern const char* const usage_text;
+// --help: the same, then a line per option.
+extern const char* const help_text;
+extern const char* const version_text;
