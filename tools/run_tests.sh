@@ -18,8 +18,7 @@ started=$SECONDS
 build_packages=(cmake g++ libgtest-dev libbenchmark-dev zlib1g-dev)
 test_packages=(
   libfreetype-dev fonts-terminus-otb     # the comparison with FreeType
-  libpng-dev                             # kelmu2png
-  zlib1g-dev pngcheck                    # kelmu2png, and a decoder of its own for its images
+  pngcheck                               # a decoder of kelmu2png's images other than the tests' own
   lintian                                # the .deb's lint
   clang "libclang-rt-dev|libclang-rt-14-dev"  # the fuzz run
   groff-base                             # the manual pages' lint
@@ -111,7 +110,7 @@ installed=(bin/ttf2kelmu share/man/man1/ttf2kelmu.1 share/doc/ttf2kelmu/README.m
 if [ -x build/kelmu2png ]; then
   installed+=(bin/kelmu2png share/man/man1/kelmu2png.1)
 else
-  skipped "kelmu2png is not built (no libpng): its install is not checked"
+  skipped "kelmu2png is not built (no zlib): its install is not checked"
 fi
 for file in "${installed[@]}"; do
   if [ ! -f "$prefix/$file" ]; then echo "cmake --install did not install $file" >&2; exit 1; fi
