@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "font_builder.h"
+#include "x11_builder.h"
 
 namespace {
 
@@ -384,6 +385,28 @@ void sample_seed(const std::filesystem::path& path)
 
 }  // namespace
 
+// X11 fonts: a JIS X 0208 and a Unicode font, as BDF, as PCF in two forms,
+// and gzip-compressed.
+void x11_seeds()
+{
+    const std::vector<TestGlyph> kanji = {{0x2422, 12, 0, -1, {"#..........#", ".#........#.", "..########.."}},
+                                          {0x3021, 12, 1, 0, {"##", "##"}}};
+    const std::vector<TestGlyph> latin = {{'!', 6, 2, 0, {"#", "#", ".", "#"}}, {0x3042, 12, 0, -2, {"####"}},
+                                          {0x301C, 12, 0, 3, {"#.#."}}};
+    const TestFont jis = test_font("Fixed", "JISX0208.1983", "0", 11, 1, kanji);
+    const TestFont unicode = test_font("Seed", "ISO10646", "1", 10, 2, latin);
+    for (const auto& [name, font] : {std::pair{"jis", jis}, std::pair{"unicode", unicode}}) {
+        const std::string prefix = std::string("x11-") + name;
+        const Bytes bdf = bytes_of(bdf_text(font));
+        const Bytes pcf = build_pcf(font);
+        write_seed(prefix + ".bdf", bdf);
+        write_seed(prefix + ".pcf", pcf);
+        write_seed(prefix + "-lsb-padded.pcf", build_pcf(font, PcfForm{2, 1, false, false, false}));
+        write_seed(prefix + ".bdf.gz", gzip_bytes(bdf));
+        write_seed(prefix + ".pcf.gz", gzip_bytes(pcf));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
@@ -402,6 +425,7 @@ int main(int argc, char** argv)
     composite_seeds();
     collection_seeds();
     line_metrics_seeds();
+    x11_seeds();
     if (argc == 3) sample_seed(argv[2]);
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;
