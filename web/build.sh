@@ -60,15 +60,13 @@ for name in adler32 crc32 inffast inflate inftrees zutil; do
 done
 
 # The converter's library as CMakeLists.txt and src/x11/CMakeLists.txt list
-# it.
-sources=(
-  src/cells/cell_file.cpp src/cells/code_order.cpp src/cells/cp932_table.cpp src/cells/draw_bits.cpp
-  src/cells/file_name.cpp src/driver/fail.cpp src/driver/font_image_file.cpp src/driver/run.cpp
-  src/pipeline/compose_ahead.cpp src/sfnt/cmap.cpp src/sfnt/glyph_image.cpp src/sfnt/glyph_location.cpp
-  src/sfnt/name_prefix.cpp src/sfnt/sfnt_font.cpp src/sfnt/strike.cpp src/sfnt/table_list.cpp
-  src/x11/bdf_reader.cpp src/x11/charset.cpp src/x11/pcf_reader.cpp src/x11/x11_font.cpp
-  src/x11/x11_prefix.cpp src/x11/x11_strikes.cpp src/driver/gunzip.cpp
-  web/src/web_entry.cpp)
+# it, read from them so that a source added there is built here too.
+mapfile -t core < <(sed -n '/^add_library(kelmu_core STATIC/,/)/p' "$root/CMakeLists.txt" | grep -o 'src/[A-Za-z0-9_/]*\.cpp')
+mapfile -t x11 < <(sed -n '/^target_sources(kelmu_core/,/)/p' "$root/src/x11/CMakeLists.txt" | grep -o '[A-Za-z0-9_./]*\.cpp')
+if [ ${#core[@]} -lt 10 ] || [ ${#x11[@]} -lt 3 ]; then echo "web build: cannot read the library's sources from CMakeLists.txt" >&2; exit 1; fi
+sources=("${core[@]}")
+for f in "${x11[@]}"; do sources+=("$(realpath -m --relative-to="$root" "$root/src/x11/$f")"); done
+sources+=(web/src/web_entry.cpp)
 cxx_flags=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I"$root/include" -I"$root/src" -I"$zlib_dir")
 objects=()
 for source in "${sources[@]}"; do

@@ -184,5 +184,5 @@ await browser.close();
 server.close();
 for (const t of timings) console.log(`time: ${t}`);
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`browser test: ${passed} passed, ${failed} failed`);
+console.log(`web-browser: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -42,5 +42,5 @@ for (const { name, file } of makeFixtures(dir, sample, extra)) {
   }
 }
 fs.rmSync(dir, { recursive: true, force: true });
-console.log(`node check: ${passed} passed, ${failed} failed`);
+console.log(`web-node: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
