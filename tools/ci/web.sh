@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The page in the browser, run after the Linux build:
+#
+#   tools/ci/web.sh LINUX_BUILD_DIR
+#
+# Builds the converter as WebAssembly with Debian's emscripten (web/build.sh),
+# converts the test fonts with it under node and with the Linux build, and
+# requires the same lines and bytes; then drives the page in Debian's
+# Chromium, headless, served on 127.0.0.1, through Playwright (npm's
+# playwright-core, which downloads no browser of its own).
+#
+# As root it installs what is missing from Debian's packages. Not root and
+# something missing: skipped, which with CI=true is a failure.
+#
+# Environment: KELMU_WEB_BUILD (the build directory, default build-web in the
+# source tree); KELMU_CHROMIUM (the browser, default chromium on PATH or
+# /usr/bin/chromium); CI.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 LINUX_BUILD_DIR" >&2
+  exit 2
+fi
+linux_build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+web_build=${KELMU_WEB_BUILD:-$root/build-web}
+collection=/usr/share/fonts/truetype/arphic/uming.ttc
+started=$SECONDS
+
+for f in "$linux_build/ttf2kelmu" "$linux_build/kelmu2png"; do
+  if [ ! -x "$f" ]; then echo "web: $f is missing: build on Linux first" >&2; exit 1; fi
+done
+
+skip() {
+  echo "web skipped: $1"
+  if [ "${CI:-}" = true ]; then echo "CI=true: a skipped web check is a failure"; exit 1; fi
+  exit 0
+}
+
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+missing=()
+command -v em++ >/dev/null 2>&1 || missing+=(emscripten)
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [ -z "${KELMU_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 && [ ! -x /usr/bin/chromium ]; then
+  missing+=(chromium)
+fi
+[ -f "$collection" ] || missing+=(fonts-arphic-uming)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then skip "not root, cannot install ${missing[*]}"; fi
+  if ! command -v apt-get >/dev/null 2>&1; then skip "no apt-get to install ${missing[*]}"; fi
+  install_start=$SECONDS
+  echo "web: installing ${missing[*]}"
+  log=${TMPDIR:-/tmp}/kelmu-web-apt.log
+  if ! { DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "web: installing ${missing[*]} failed" >&2
+    exit 1
+  fi
+  echo "web: installed in $(( SECONDS - install_start )) s"
+fi
+# zlib's source comes through apt-get the first time; without root, only a
+# build directory that already has it can build.
+if [ ! -f "$web_build/zlib/inflate.c" ] && [ "$(id -u)" != 0 ]; then
+  skip "not root, cannot fetch zlib's source with apt-get"
+fi
+
+echo "web: building the page"
+PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 bash "$root/web/build.sh" "$web_build"
+
+echo "web: the WebAssembly converter under node against the Linux build"
+node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sample.ttf" "$collection"
+
+echo "web: the page in Chromium"
+node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection"
+
+echo "web: done in $(( SECONDS - started )) s"

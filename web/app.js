@@ -1,0 +1,236 @@
+// The page: a font goes to the worker, its lines and files come back; a
+// kelmu file is shown as it is.
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+const state = { files: [], shown: -1, fontName: '', worker: null, busy: false, strikes: -1, written: 0 };
+
+function setStatus(text) { $('status').textContent = text; }
+
+function startWorker() {
+  const worker = new Worker('worker.js');
+  worker.onmessage = (event) => onWorkerMessage(event.data);
+  worker.onerror = (event) => {
+    state.busy = false;
+    $('progress').hidden = true;
+    setStatus(`The converter could not run: ${event.message || 'the worker failed'}.`);
+  };
+  return worker;
+}
+
+function onWorkerMessage(message) {
+  if (message.type === 'strikes') {
+    state.strikes = message.strikes;
+    if (message.strikes > 0) {
+      $('progress').max = message.strikes;
+      $('progress').value = 0;
+    }
+  } else if (message.type === 'line') {
+    addLine(message.stream, message.text);
+    // A strike's A file comes first: its line starts the strike.
+    if (message.stream === 'out' && /^Writing .*A\.bin$/.test(message.text)) {
+      state.written++;
+      $('progress').value = state.written;
+      setStatus(state.strikes > 0 ? `Converting: strike ${state.written} of ${state.strikes}`
+        : `Converting: strike ${state.written}`);
+    }
+  } else if (message.type === 'done') {
+    state.busy = false;
+    $('progress').hidden = true;
+    $('log').dataset.status = String(message.status);
+    const verdict = message.status === 0 ? 'Converted' : 'Failed (exit status 1)';
+    setStatus(`${verdict}: ${state.fontName}, ${message.files.length} files in ${message.ms.toFixed(0)} ms`);
+    $('status').dataset.ms = message.ms.toFixed(1);
+    $('status').dataset.done = 'true';
+    showFiles(message.files.map((f) => ({ name: f.name, bytes: new Uint8Array(f.bytes.buffer || f.bytes) })));
+  }
+}
+
+function addLine(stream, text) {
+  const line = document.createElement('span');
+  if (stream === 'err') line.className = 'err';
+  line.textContent = text + '\n';
+  $('log').append(line);
+}
+
+function resetOutput(name) {
+  state.fontName = name;
+  state.files = [];
+  state.shown = -1;
+  state.strikes = -1;
+  state.written = 0;
+  $('log').textContent = '';
+  delete $('log').dataset.status;
+  delete $('status').dataset.done;
+  $('files').textContent = '';
+  $('zip').disabled = true;
+  $('viewer').hidden = true;
+  $('output').hidden = false;
+}
+
+async function openFile(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (/\.bin$/i.test(file.name) && kelmuKind(bytes.length)) {
+    resetOutput(file.name);
+    $('log').textContent = '(a kelmu file: nothing to convert)\n';
+    setStatus(`Showing ${file.name}`);
+    $('status').dataset.done = 'true';
+    showFiles([{ name: file.name, bytes }]);
+    return;
+  }
+  // A new font stops the one still converting.
+  if (state.busy && state.worker) {
+    state.worker.terminate();
+    state.worker = startWorker();
+  }
+  resetOutput(file.name);
+  state.busy = true;
+  $('progress').hidden = false;
+  $('progress').removeAttribute('value');
+  setStatus(`Converting ${file.name}…`);
+  state.worker.postMessage({ bytes: bytes.buffer }, [bytes.buffer]);
+}
+
+function download(name, blob) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function showFiles(files) {
+  state.files = files;
+  const list = $('files');
+  list.textContent = '';
+  files.forEach((file, i) => {
+    const li = document.createElement('li');
+    const get = document.createElement('a');
+    get.href = '#';
+    get.className = 'download';
+    get.textContent = file.name;
+    get.title = `${file.bytes.length} bytes`;
+    get.onclick = (event) => {
+      event.preventDefault();
+      download(file.name, new Blob([file.bytes], { type: 'application/octet-stream' }));
+    };
+    li.append(get, ` (${file.bytes.length} bytes)`);
+    if (kelmuKind(file.bytes.length)) {
+      const view = document.createElement('button');
+      view.type = 'button';
+      view.className = 'view';
+      view.textContent = 'show';
+      view.onclick = () => showSheet(i);
+      li.append(view);
+    }
+    list.append(li);
+  });
+  $('zip').disabled = files.length === 0;
+  const first = files.findIndex((f) => kelmuKind(f.bytes.length));
+  if (first >= 0) showSheet(first);
+}
+
+function zipName() {
+  return (state.fontName.replace(/\.[^.]*$/, '') || 'kelmu') + '-kelmu.zip';
+}
+
+function zoomLevels(kind) {
+  // A J sheet at 5 would be some 40 million pixels.
+  return kind === 'a' ? [1, 2, 3, 4, 6, 8] : [1, 2, 3, 4];
+}
+
+let sheet = null;
+
+function showSheet(i) {
+  const file = state.files[i];
+  const kind = kelmuKind(file.bytes.length);
+  state.shown = i;
+  [...$('files').children].forEach((li, n) => li.classList.toggle('shown', n === i));
+  const zoom = $('zoom');
+  const wanted = Number(zoom.value) || 2;
+  zoom.textContent = '';
+  for (const level of zoomLevels(kind)) {
+    const option = document.createElement('option');
+    option.value = String(level);
+    option.textContent = `${level}×`;
+    zoom.append(option);
+  }
+  zoom.value = String(zoomLevels(kind).includes(wanted) ? wanted : 2);
+  $('view-title').textContent = `${file.name}: ${kind === 'a' ? 'A file, 159 cells' : 'J file, the 94 × 94 grid'}`;
+  $('viewer').hidden = false;
+  drawSheet();
+}
+
+function drawSheet() {
+  if (state.shown < 0) return;
+  const file = state.files[state.shown];
+  const kind = kelmuKind(file.bytes.length);
+  const scale = Number($('zoom').value);
+  const widthMax = widthMaxOf(file.name, file.bytes);
+  const drawn = renderSheet(file.bytes, kind, scale, $('mark-blank').checked, widthMax);
+  const canvas = $('sheet');
+  canvas.width = drawn.layout.width;
+  canvas.height = drawn.layout.height;
+  canvas.getContext('2d').putImageData(new ImageData(drawn.rgba, drawn.layout.width, drawn.layout.height), 0, 0);
+  canvas.dataset.file = file.name;
+  canvas.dataset.scale = String(scale);
+  sheet = { file, kind, layout: drawn.layout, widthMax };
+  snapSheet();
+}
+
+// Text above may leave the sheet at a fraction of a pixel, where the browser
+// would blur its 1-pixel grid: it is moved onto whole pixels.
+function snapSheet() {
+  const frame = $('sheet-frame');
+  frame.style.marginTop = '0px';
+  frame.style.marginLeft = '0px';
+  const box = frame.getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  const up = (v) => (Math.ceil(v * ratio - 1e-6) / ratio) - v;
+  frame.style.marginTop = `${up(box.top + window.scrollY)}px`;
+  frame.style.marginLeft = `${up(box.left + window.scrollX)}px`;
+}
+
+function describeCell(event) {
+  if (!sheet) return;
+  const canvas = $('sheet');
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+  const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+  const cell = cellAt(sheet.layout, x, y);
+  if (cell < 0) { $('hover').textContent = ''; return; }
+  const code = cellCode(sheet.kind, cell);
+  const advance = sheet.file.bytes[cell * 32];
+  const blank = isBlankCell(sheet.file.bytes, cell, sheet.widthMax);
+  $('hover').textContent = `${code.label} ${code.char ? `“${code.char}”` : ''} · ` +
+    (blank ? `blank cell (widthMax ${advance})` : `advance ${advance}`);
+}
+
+$('pick').onchange = () => { if ($('pick').files[0]) openFile($('pick').files[0]); };
+$('zoom').onchange = drawSheet;
+$('mark-blank').onchange = drawSheet;
+$('sheet').onmousemove = describeCell;
+window.addEventListener('resize', () => { if (sheet) snapSheet(); });
+$('sheet').onmouseleave = () => { $('hover').textContent = ''; };
+$('zip').onclick = () => {
+  const entries = {};
+  for (const f of state.files) entries[f.name] = [f.bytes, { level: 6 }];
+  download(zipName(), new Blob([fflate.zipSync(entries)], { type: 'application/zip' }));
+};
+const drop = $('drop');
+for (const type of ['dragenter', 'dragover']) drop.addEventListener(type, (e) => { e.preventDefault(); drop.classList.add('over'); });
+for (const type of ['dragleave', 'drop']) drop.addEventListener(type, () => drop.classList.remove('over'));
+drop.addEventListener('drop', (e) => {
+  e.preventDefault();
+  if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+});
+// A file dropped beside the zone is not opened by the browser in the page's place.
+window.addEventListener('dragover', (e) => e.preventDefault());
+window.addEventListener('drop', (e) => e.preventDefault());
+
+state.worker = startWorker();
+setStatus('Ready: choose or drop a font.');
+$('status').dataset.ready = 'true';

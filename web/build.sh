@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds the page's converter into web/gen/: ttf2kelmu.js and ttf2kelmu.wasm
+# from the tool's own sources with Debian's emscripten, zlib compiled from
+# Debian's source package (emscripten's port would be downloaded), and
+# fflate vendored from npm for the page's zip.
+#
+#   web/build.sh [BUILD_DIR]     (default build-web in the source tree)
+#
+# Needs em++, npm, and apt-get for zlib's source the first time; the
+# source is kept in BUILD_DIR.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-web}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+gen=$root/web/gen
+mkdir -p "$gen"
+
+# Debian's acorn, for emscripten's JavaScript optimiser.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# zlib: the source of the version the Linux build links, so that damaged
+# gzip data get the same messages.
+zlib_dir=$build/zlib
+if [ ! -f "$zlib_dir/inflate.c" ]; then
+  apt_dir=$build/zlib-apt
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/fetch"
+  # Source lines beside the system's own lists, which stay as they are.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/parts/main.list"
+  fi
+  : >"$apt_dir/empty.list"
+  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/empty.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+            -o "Dir::State::Lists=$apt_dir/lists" -o "APT::Sandbox::User=root")
+  apt-get "${apt_opts[@]}" update -qq >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
+  fetched=false
+  # The newest version first; a security update's pool may not be served.
+  for version in $(apt-cache "${apt_opts[@]}" showsrc zlib | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    if (cd "$apt_dir/fetch" && apt-get "${apt_opts[@]}" source --download-only -qq "zlib=$version") >"$apt_dir/source.log" 2>&1; then
+      fetched=true
+      break
+    fi
+  done
+  if ! $fetched; then cat "$apt_dir/source.log" >&2; echo "web build: cannot fetch zlib's source" >&2; exit 1; fi
+  rm -rf "$zlib_dir" && mkdir -p "$zlib_dir"
+  tar -xf "$apt_dir"/fetch/zlib_*.orig.tar.* -C "$zlib_dir" --strip-components=1
+  echo "web build: zlib $(sed -n 's/^Version: //p' "$apt_dir"/fetch/*.dsc)"
+fi
+
+zlib_objects=()
+for name in adler32 crc32 inffast inflate inftrees zutil; do
+  obj=$build/zlib_$name.o
+  if [ ! -f "$obj" ] || [ "$zlib_dir/$name.c" -nt "$obj" ]; then
+    emcc -O2 -c "$zlib_dir/$name.c" -o "$obj"
+  fi
+  zlib_objects+=("$obj")
+done
+
+# The converter's library as CMakeLists.txt and src/x11/CMakeLists.txt list
+# it, read from them so that a source added there is built here too.
+mapfile -t core < <(sed -n '/^add_library(kelmu_core STATIC/,/)/p' "$root/CMakeLists.txt" | grep -o 'src/[A-Za-z0-9_/]*\.cpp')
+mapfile -t x11 < <(sed -n '/^target_sources(kelmu_core/,/)/p' "$root/src/x11/CMakeLists.txt" | grep -o '[A-Za-z0-9_./]*\.cpp')
+if [ ${#core[@]} -lt 10 ] || [ ${#x11[@]} -lt 3 ]; then echo "web build: cannot read the library's sources from CMakeLists.txt" >&2; exit 1; fi
+sources=("${core[@]}")
+for f in "${x11[@]}"; do sources+=("$(realpath -m --relative-to="$root" "$root/src/x11/$f")"); done
+sources+=(web/src/web_entry.cpp)
+cxx_flags=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I"$root/include" -I"$root/src" -I"$zlib_dir")
+objects=()
+for source in "${sources[@]}"; do
+  obj=$build/$(echo "${source%.cpp}" | tr / _).o
+  if [ ! -f "$obj" ] || [ "$root/$source" -nt "$obj" ] || [ -n "$(find "$root/include" "$root/src" -name '*.h' -newer "$obj" | head -1)" ]; then
+    em++ "${cxx_flags[@]}" -c "$root/$source" -o "$obj" &
+    # Two at a time: the machine is shared.
+    while [ "$(jobs -r | wc -l)" -ge 2 ]; do wait -n; done
+  fi
+  objects+=("$obj")
+done
+wait
+
+exports='["_kelmu_count_strikes","_kelmu_convert","_kelmu_file_count","_kelmu_file_name","_kelmu_file_bytes","_kelmu_file_size","_kelmu_release_files","_malloc","_free"]'
+# The worker and node load it; node only for the check of its files.
+em++ -O2 -fwasm-exceptions "${objects[@]}" "${zlib_objects[@]}" -o "$gen/ttf2kelmu.js" \
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMODULARIZE=1 -sEXPORT_NAME=createKelmu \
+  -sENVIRONMENT=worker,node -sEXIT_RUNTIME=0 -sFILESYSTEM=1 \
+  -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS='["UTF8ToString","HEAPU8"]'
+
+# fflate from npm, into the page; node_modules and gen/ are not committed.
+if [ ! -f "$root/web/node_modules/fflate/package.json" ] || [ "$root/web/package-lock.json" -nt "$root/web/node_modules/fflate/package.json" ]; then
+  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+cp "$root/web/node_modules/fflate/umd/index.js" "$gen/fflate.js"
+ls -l "$gen"

@@ -1,0 +1,31 @@
+// A static server of the page's folder on 127.0.0.1, as any static host
+// would serve it: files only, nothing computed.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.json': 'application/json',
+};
+
+export function serve(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
+    if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
+    if (file.endsWith(path.sep) || file === root) file = path.join(file, 'index.html');
+    fs.readFile(file, (error, data) => {
+      if (error) { res.writeHead(404).end(); return; }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Run alone: node web/test/serve.mjs [PORT], to look at the page by hand.
+if (process.argv[1] && path.resolve(process.argv[1]) === new URL(import.meta.url).pathname) {
+  const server = await serve(path.join(path.dirname(new URL(import.meta.url).pathname), '..'));
+  console.log(`http://127.0.0.1:${server.address().port}/`);
+}
