@@ -2,8 +2,8 @@
 # Builds the tool and runs every test: the normal build, its end-to-end tests
 # again on one core, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the manual pages' lint, the
-# install rules, a bounded fuzz run, the 32-bit Windows build under wine and
-# the release packages.
+# install rules, a bounded fuzz run, the 32-bit Windows build under wine, the
+# page in the browser and the release packages.
 #
 # As root it first installs what it needs from Debian's packages. Not root,
 # the build packages must be there already (without them nothing can be
@@ -128,6 +128,9 @@ bash tools/ci/fuzz.sh "${KELMU_FUZZ_SECONDS:-60}"
 echo "== 32-bit Windows build under wine"
 win_build=${KELMU_WIN_BUILD:-$PWD/build-win}
 KELMU_WIN_BUILD=$win_build bash tools/ci/windows_leg.sh "$PWD/build"
+
+echo "== the page in the browser"
+bash tools/ci/web.sh "$PWD/build"
 
 echo "== release packages"
 bash tools/ci/packages.sh "$PWD/build" "$win_build"
