@@ -162,7 +162,11 @@ BenchFont typical_font()
     Bytes ebdt = new_ebdt();
     std::vector<StrikeSpec> strikes;
     for (int h = 10; h <= 15; ++h) strikes.push_back(typical_strike(16, h, glyphs, ebdt));
-    return {"typical", font_of(strikes, ebdt, contiguous_cmap(units)), 6};
+    // Tall by its line, three rows above its glyphs' ink: measured, then converted.
+    StrikeSpec tall = typical_strike(15, 15, glyphs, ebdt);
+    tall.maxBeforeBL = static_cast<std::int8_t>(tall.maxBeforeBL + 3);
+    strikes.push_back(tall);
+    return {"typical", font_of(strikes, ebdt, contiguous_cmap(units)), 7};
 }
 
 BenchFont worst_font()

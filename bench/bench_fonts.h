@@ -9,8 +9,9 @@ struct BenchFont {
     int strikes;  // usable strikes, each giving an A and a J file
 };
 
-// All of JIS X 0208 and the A file's codes mapped; 6 strikes of H 10 to 15;
-// contiguous cmap segments; index formats 1 and 3; image format 2.
+// All of JIS X 0208 and the A file's codes mapped; 6 strikes of H 10 to 15,
+// and one whose line is 18 rows but whose glyphs fit in 15; contiguous cmap
+// segments; index formats 1 and 3; image format 2.
 BenchFont typical_font();
 // The same glyphs through one cmap segment per code using idRangeOffset, one
 // index subtable per 16 glyphs of index formats 4 and 5 whose glyph arrays

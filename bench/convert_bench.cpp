@@ -21,6 +21,7 @@
 
 #include "bench_fonts.h"
 #include "driver/font_image_file.h"
+#include "driver/gunzip.h"
 #include "driver/run.h"
 #include "cells/cell_file.h"
 #include "cells/code_order.h"
@@ -84,6 +85,53 @@ void io_floor(benchmark::State& state)
     }
 }
 
+// efont's b14 (xfonts-efont-unicode): 32,000 glyphs, as Debian ships it
+// and as the BDF pcf2bdf writes of it, where they can be had.
+const char* const x11_names[] = {"b14.pcf.gz", "b14.bdf"};
+constexpr char b14_path[] = "/usr/share/fonts/X11/misc/b14.pcf.gz";
+
+bool have_x11_font(int which)
+{
+    return fs::exists(fs::current_path() / x11_names[which]);
+}
+
+void convert_x11(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(x11_names[which]);
+    if (!have_x11_font(which)) {
+        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
+        return;
+    }
+    const std::string path = (fs::current_path() / x11_names[which]).string();
+    for (auto _ : state) convert_font(load_font_image(path.c_str()));
+}
+
+// The least such a run must do: read the file (inflating it where it is
+// compressed) and write the two files.
+void x11_floor(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(x11_names[which]);
+    if (!have_x11_font(which)) {
+        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
+        return;
+    }
+    const std::string path = (fs::current_path() / x11_names[which]).string();
+    std::vector<std::uint8_t> cells(std::size_t(j_file_cells) * 32, 0x55);
+    for (auto _ : state) {
+        const FontImage file = load_font_image(path.c_str());
+        const FontImage font = is_gzip(file) ? gunzip_font_image(file) : file;
+        benchmark::DoNotOptimize(font.bytes.data());
+        const int sizes[2] = {a_file_cells, j_file_cells};
+        for (int k = 0; k < 2; ++k) {
+            std::FILE* out = std::fopen(k ? "x11floorJ.bin" : "x11floorA.bin", "wb");
+            std::fwrite(cells.data(), 32, std::size_t(sizes[k]), out);
+            std::fclose(out);
+        }
+    }
+}
+
 #ifdef TTF2KELMU_EXE
 constexpr char not_a_font[] = "empty.bin";
 
@@ -128,6 +176,8 @@ void empty_run(benchmark::State& state)
 // shared machine's slow spells fall on conversion and floor alike.
 BENCHMARK(convert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
 BENCHMARK(io_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
+BENCHMARK(convert_x11)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
+BENCHMARK(x11_floor)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
 #ifdef TTF2KELMU_EXE
 // Real time decides the iterations: the parent's own CPU time is almost nil.
 BENCHMARK(empty_run)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(15);
@@ -220,6 +270,12 @@ int main(int argc, char** argv)
         std::fclose(out);
         std::cerr << f.name << ": " << f.bytes.size() << " bytes, " << f.strikes << " strikes\n";
     }
+    if (fs::exists(b14_path)) {
+        std::error_code ignored;
+        fs::copy_file(b14_path, x11_names[0], ignored);
+        const std::string bdf = "pcf2bdf -o " + std::string(x11_names[1]) + " " + b14_path + " 2>/dev/null";
+        if (std::system(bdf.c_str()) != 0) fs::remove(x11_names[1], ignored);
+    }
 #ifdef TTF2KELMU_EXE
     if (std::FILE* out = std::fopen(not_a_font, "wb")) {
         std::fputs("notafont", out);
@@ -254,6 +310,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: conversion / I/O floor: %.2f (%.3f ms per strike, %.1f ns per cell)\n",
                          font(i).name, c / f, c * 1e3 / font(i).strikes,
                          c * 1e9 / (font(i).strikes * double(cells_per_strike)));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const double c = get("convert_x11/" + std::to_string(i)), f = get("x11_floor/" + std::to_string(i));
+        if (c > 0 && f > 0)
+            std::fprintf(stderr, "%s: conversion / (reading%s and writing two files): %.2f (%.2f ms against %.2f ms)\n",
+                         x11_names[i], i == 0 ? ", inflating" : "", c / f, c * 1e3, f * 1e3);
     }
 #ifdef TTF2KELMU_EXE
     const double empty_wall = get("empty_run");
