@@ -13,7 +13,7 @@ CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size
     }
     std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
     FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file) fail("fopen: %s: %s", path.c_str(), std::strerror(errno));
+    if (!file) fail("fopen: %s: %s", path.c_str(), std::strerror(open_error(path.c_str(), errno)));
     // Cells go out straight from the strike: no buffer of the stream's own.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return {std::move(file), nullptr, false, std::move(path), size, 0};

@@ -100,13 +100,7 @@ std::shared_ptr<std::uint8_t[]> new_buffer(std::size_t size)
 FontImage load_font_image(const char* path)
 {
     FileHandle file(std::fopen(path, "rb"));
-    if (!file) {
-        const int error = errno;
-        // Some C libraries refuse a directory as they refuse a locked file.
-        struct stat status;
-        fail("cannot open '%s': %s", path,
-             std::strerror(stat(path, &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR ? EISDIR : error));
-    }
+    if (!file) fail("cannot open '%s': %s", path, std::strerror(open_error(path, errno)));
 
     std::uint64_t size = 0;
     bool is_directory = false;
