@@ -7,6 +7,7 @@
 #include "cells/code_order.h"
 #include "driver/gunzip.h"
 #include "support/fail_throws.h"
+#include "support/run_tool.h"
 #include "x11/charset.h"
 #include "x11_test_support.h"
 
@@ -454,6 +455,38 @@ TEST(X11Gzip, DamageBombsAndStrangers)
     EXPECT_EQ(damage.rfind("the gzip data", 0), 0u) << damage;
     // Exactly at the bound is still a font's size.
     EXPECT_EQ(failure_of([&] { gunzip_font_image(font_image(gzip_bomb(std::size_t(256) << 20))); }), "(no failure)");
+}
+
+}  // namespace
+
+namespace {
+
+// The tool itself, on a font in each form: its lines, and a PCF file named as
+// its own J file, which is drawn from as it stands, gives the same files.
+TEST(X11Tool, EachFormAndAFontNamedAsItsOwnFile)
+{
+    const TestFont font = jis_font({hiragana_a});
+    const Bytes pcf = build_pcf(font);
+    ScratchDir dir;
+    write_file_bytes(dir.path() / "k.pcf", pcf);
+    const ToolRun run = run_ttf2kelmu({"k.pcf"}, dir.path());
+    EXPECT_EQ(run.out, "  X11 PCF bitmap font\nWriting Fixed12x12A.bin\nWriting Fixed12x12J.bin\n");
+    EXPECT_EQ(run.status, 0);
+    const Bytes j = read_file_bytes(dir.path() / "Fixed12x12J.bin");
+
+    ScratchDir own;
+    write_file_bytes(own.path() / "Fixed12x12J.bin", pcf);
+    const ToolRun again = run_ttf2kelmu({"Fixed12x12J.bin"}, own.path());
+    EXPECT_EQ(again.out, run.out);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(read_file_bytes(own.path() / "Fixed12x12J.bin"), j);
+
+    ScratchDir bdf;
+    write_file_bytes(bdf.path() / "k.bdf.gz", gzip_bytes(bytes_of(bdf_text(font))));
+    const ToolRun from_bdf = run_ttf2kelmu({"k.bdf.gz"}, bdf.path());
+    EXPECT_EQ(from_bdf.out,
+              "  X11 BDF bitmap font, gzip-compressed\nWriting Fixed12x12A.bin\nWriting Fixed12x12J.bin\n");
+    EXPECT_EQ(read_file_bytes(bdf.path() / "Fixed12x12J.bin"), j);
 }
 
 }  // namespace

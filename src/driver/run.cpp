@@ -38,14 +38,24 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers)
 {
     if (is_x11_font(font)) {
         PrefixBuffer prefix;
-        reset_prefix(prefix);
-        const char* kind = nullptr;
         FontStrikes strikes;
+        const auto read = [&] {
+            reset_prefix(prefix);
+            const char* kind = nullptr;
+            const std::exception_ptr failure =
+                capture_failure([&] { strikes = read_x11_strikes(font, prefix, kind); });
+            return std::pair{kind, failure};
+        };
+        auto [kind, failure] = read();
         // The kind line comes first, a failure to read the font after it.
-        const std::exception_ptr failure = capture_failure([&] { strikes = read_x11_strikes(font, prefix, kind); });
         if (kind) std::fputs(kind, stdout);
         if (failure) std::rethrow_exception(failure);
-        // Its strike holds what it read: the file may be written over.
+        // A PCF file is drawn from as it stands: read again from a copy of
+        // its own where one of its files would write over it.
+        if (font.mapped_file && !sink.memory && writes_over_font(font, strikes, prefix, sink)) {
+            font = copied_font_image(font);
+            if (const std::exception_ptr again = read().second) std::rethrow_exception(again);
+        }
         convert_strikes(strikes, prefix, sink, workers);
         return;
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -60,17 +60,40 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
     return piece;
 }
 
+// A piece passed from the thread that composed it to the writer, once: after
+// handing it over, its composer never touches the piece's cells again.
+struct HandOver {
+    std::mutex mutex;
+    std::condition_variable filled;
+    std::optional<Piece> piece;
+};
+
+void hand_over(HandOver& h, Piece piece)
+{
+    {
+        std::lock_guard lock(h.mutex);
+        h.piece = std::move(piece);
+    }
+    h.filled.notify_one();
+}
+
+Piece take_over(HandOver& h)
+{
+    std::unique_lock lock(h.mutex);
+    h.filled.wait(lock, [&] { return h.piece.has_value(); });
+    return std::move(*h.piece);
+}
+
 // Strikes composed on worker threads, ahead of the writer, in the order the
 // writer takes them. Each usable strike is strike_pieces tasks, taken in
-// order; task t is handed over through its own promise, made before any
-// worker starts and fulfilled once, after which its composer never touches
-// the piece's cells again. The cells of strike i stand in ring buffer
+// order; task t is handed over through its own HandOver, made before any
+// worker starts. The cells of strike i stand in ring buffer
 // i % ring, which a task of strike i may fill only once the writer is done
 // with strike i - ring: memory stays the same however many strikes there are.
 struct Ahead {
     std::vector<const StrikeSource*> strikes;  // the usable ones
     std::vector<std::unique_ptr<Cell[]>> ring;
-    std::vector<std::promise<Piece>> handed;   // per task
+    std::vector<HandOver> handed;  // per task
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t taken = 0;    // tasks a worker has taken
@@ -101,7 +124,7 @@ void work(Ahead& ahead)
             std::lock_guard lock(ahead.mutex);
             ahead.failed = true;
         }
-        ahead.handed[task].set_value(std::move(piece));
+        hand_over(ahead.handed[task], std::move(piece));
     }
 }
 
@@ -126,18 +149,15 @@ struct Workers {
 
 // Up to count workers, fewer where the system will not give them: with none
 // the strikes are composed on this thread, and the run is the same.
-void start_workers(Workers& workers, unsigned count, std::vector<std::future<Piece>>& futures)
+void start_workers(Workers& workers, unsigned count)
 {
     Ahead& ahead = workers.ahead;
     try {
         ahead.ring.resize(count + 1);
         for (auto& cells : ahead.ring) cells.reset(new Cell[strike_cells]);
-        ahead.handed.resize(ahead.strikes.size() * strike_pieces);
-        // Taken before any worker can fulfil a promise.
-        for (auto& promise : ahead.handed) futures.push_back(promise.get_future());
+        ahead.handed = std::vector<HandOver>(ahead.strikes.size() * strike_pieces);
         workers.threads.reserve(count);
     } catch (const std::bad_alloc&) {
-        futures.clear();
         return;
     }
     for (unsigned i = 0; i < count; ++i) {
@@ -153,14 +173,13 @@ void start_workers(Workers& workers, unsigned count, std::vector<std::future<Pie
 // or made here when there are none.
 struct PieceSource {
     Ahead* ahead;  // null on one thread
-    std::vector<std::future<Piece>> futures;
     std::unique_ptr<Cell[]> cells;  // on one thread
     ThreadComposer mine;
 };
 
 Piece take_piece(PieceSource& from, const StrikeSource& source, std::size_t s, int p)
 {
-    if (from.ahead) return from.futures[s * strike_pieces + static_cast<std::size_t>(p)].get();
+    if (from.ahead) return take_over(from.ahead->handed[s * strike_pieces + static_cast<std::size_t>(p)]);
     return compose_piece(source, s, p, from.cells.get(), from.mine);
 }
 
@@ -270,10 +289,9 @@ void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const 
     // less than writing it, so two stay ahead of the writer; each one more
     // costs its start and its memory.
     Workers running(ahead);
-    PieceSource from{nullptr, {}, nullptr, {}};
+    PieceSource from{nullptr, nullptr, {}};
     if (ahead.strikes.size() >= 2 && workers >= 2)
-        start_workers(running, std::min<unsigned>({workers, static_cast<unsigned>(ahead.strikes.size()), 2}),
-                      from.futures);
+        start_workers(running, std::min<unsigned>({workers, static_cast<unsigned>(ahead.strikes.size()), 2}));
     if (!running.threads.empty())
         from.ahead = &ahead;
     else

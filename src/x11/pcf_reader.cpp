@@ -266,6 +266,18 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
             fail("glyph %u's bitmap (%llu bytes at %llu) lies outside the bitmap data.", i,
                  static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset));
         const GlyphClip clip = clip_glyph(out.ascent, g.width, g.height, g.x_offset, g.y_offset);
+        if (!swap) {
+            // Drawn from the table as it stands, only where a cell asks for
+            // the glyph: most of a large font's glyphs are never drawn.
+            keep_clip(g, clip, data + offset);
+            g.cell_width = g.width;
+            g.cell_height = g.height;
+            g.cell_top = clip.top;
+            g.cell_left = clip.left;
+            g.row_bits = pitch * 8;
+            g.lsb_first = !msb_bits;
+            continue;
+        }
         keep_clip(g, clip, bits.size());
         if (g.cell_height == 0) continue;
         const std::size_t row_bytes = std::size_t(kept_row_bytes(g));
@@ -287,7 +299,8 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
             }
         }
     }
-    out.bits = image_of(std::move(bits));
+    // The font's own bytes, or the rows taken apart from them.
+    out.bits = swap ? image_of(std::move(bits)) : font;
 }
 
 void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out)

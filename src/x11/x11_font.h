@@ -26,6 +26,11 @@ struct X11Glyph {
     int cell_width;
     int cell_height;
     std::uint64_t bits_pos;
+    // Where the rows are not kept apart but drawn from the font's own bitmap
+    // (a PCF font whose bytes need no swapping): the whole box instead, rows
+    // row_bits apart in the font's bit order, which the drawing clips.
+    std::uint64_t row_bits = 0;  // 0: the kept part's whole bytes
+    bool lsb_first = false;
 };
 
 // The properties the front end reads; a missing one is std::nullopt.

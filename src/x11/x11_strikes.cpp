@@ -45,7 +45,8 @@ void compose_cell(const X11Strike& s, Cell& cell, int n)
     const X11Glyph& g = s.font.glyphs[std::size_t(glyph)];
     cell = Cell{};
     write_cell_header(cell, clamp_advance(g.advance));
-    const BitmapShape shape{g.cell_width, g.cell_height, 1, row_bits_of(g.cell_width, 1, true), BitOrder::msb_first};
+    const BitmapShape shape{g.cell_width, g.cell_height, 1, g.row_bits ? g.row_bits : row_bits_of(g.cell_width, 1, true),
+                            g.lsb_first ? BitOrder::lsb_first : BitOrder::msb_first};
     draw_bits(cell, s.font.bits, g.bits_pos, shape, g.cell_top, g.cell_left);
 }
 
