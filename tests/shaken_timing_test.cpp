@@ -1,0 +1,377 @@
+// The threads that compose strikes while the main thread writes them must
+// leave a run exactly as it is on one thread, however their timing falls.
+// Each font is converted once with every thread refused (the one-thread
+// run), then many times with the shake_timing library preloaded, which
+// sleeps a random, seeded moment at the tool's mutex, condition variable and
+// thread-start calls. Every shaken run must match the one-thread run:
+// standard output and error, status, the files and all their bytes.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "font_builder.h"
+#include "strike/cell_file.h"
+#include "strike/cp932_table.h"
+#include "support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shaken runs of each font, and how they sleep (see
+// support/shake_timing.cpp): a tenth of the calls up to 100 us, and 2% of the
+// mutex locks 2.5 to 10 ms, a thread held up while the others run on. Tuned
+// so that the hand-over race of 1e0474d shows in some 3 runs in a hundred of
+// the font of many strikes, at some 120 ms a run on two cores: the test takes
+// about 25 s when it passes.
+constexpr unsigned long whole_font_runs = 160;
+constexpr unsigned long damaged_font_runs = 60;
+constexpr unsigned long short_per_mille = 100;
+constexpr unsigned long short_max_us = 100;
+constexpr unsigned long long_per_mille = 20;
+constexpr unsigned long long_max_us = 10000;
+
+[[maybe_unused]] unsigned long number_from_env(const char* name, unsigned long fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoul(text, nullptr, 0) : fallback;
+}
+
+// The Unicode code of cell c of the files (the A file's 159, then the J
+// file's), or -1 where code page 932 assigns none.
+int unicode_of_cell(int c)
+{
+    if (c < 0x60) return cp932_single_to_utf16(static_cast<std::uint8_t>(0x20 + c));
+    if (c < a_file_cells) return cp932_single_to_utf16(static_cast<std::uint8_t>(0xA1 + c - 0x60));
+    const int j = c - a_file_cells;
+    const ShiftJis sj = jis_to_shift_jis(0x21 + j / 94, 0x21 + j % 94);
+    return cp932_double_to_utf16(sj.lead, sj.trail);
+}
+
+// Glyph g of strike k: 12 by 14 pixels, a pattern of its own for every pair,
+// so that a cell of another strike, or of another glyph, shows.
+Glyph glyph_of(int k, int g)
+{
+    constexpr int width = 12, height = 14;
+    std::uint32_t bits = static_cast<std::uint32_t>(k + 1) * 2654435761u ^ static_cast<std::uint32_t>(g) * 40503u;
+    Glyph glyph{{}, 0, height - 3, width + 1};
+    for (int row = 0; row < height; ++row) {
+        bits = bits * 1103515245u + 12345u;
+        std::string line;
+        for (int col = 0; col < width; ++col) line += (bits >> (8 + col)) & 1 ? '#' : '.';
+        if (line.find('#') == std::string::npos) line[static_cast<std::size_t>((k + g + row) % width)] = '#';
+        glyph.rows.push_back(line);
+    }
+    return glyph;
+}
+
+constexpr int usable_strikes = 40;
+constexpr int tall_after = 2;  // the strike of H 16, passed over, comes after this usable one
+
+struct Damage {
+    int strike;  // usable strike, counted from 0
+    int cell;    // of the files, in the J file
+};
+
+// usable_strikes strikes of H 15 and widthMax 5, 6, ..., 44, with one of
+// H 16 after the third, and a glyph of its own in every strike for every
+// code that code page 932 assigns a cell: every such cell has ink, and
+// composing a strike costs more than writing it. With damage, the code of
+// that cell has a glyph that no strike has an image for but the damaged
+// one, where a subtable of an index format the tool refuses holds it: the
+// run ends there.
+Bytes many_strikes(std::optional<Damage> damage = std::nullopt)
+{
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes;
+    std::set<int> seen;
+    std::uint16_t glyphs = 0;
+    std::uint16_t damaged_glyph = 0;
+    for (int c = 0; c < strike_cells; ++c) {
+        const int u = unicode_of_cell(c);
+        if (u <= 0 || !seen.insert(u).second) continue;
+        if (damage && c == damage->cell) {
+            damaged_glyph = 0xFFFE;  // numbered below, past the inked ones
+            codes.push_back({static_cast<std::uint16_t>(u), damaged_glyph});
+        } else {
+            codes.push_back({static_cast<std::uint16_t>(u), ++glyphs});
+        }
+    }
+    if (damage && !damaged_glyph) throw std::logic_error("the damaged cell has no code of its own");
+    damaged_glyph = static_cast<std::uint16_t>(glyphs + 1);
+    for (auto& code : codes)
+        if (code.second == 0xFFFE) code.second = damaged_glyph;
+    std::sort(codes.begin(), codes.end());
+
+    Bytes ebdt = new_ebdt();
+    std::vector<StrikeSpec> strikes;
+    for (int k = 0; k < usable_strikes; ++k) {
+        std::vector<GlyphEntry> entries;
+        for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), glyph_of(k, g)});
+        StrikeSpec strike{static_cast<std::uint8_t>(5 + k), 12, -3, {make_subtable(1, 2, entries, ebdt)}};
+        if (damage && k == damage->strike)
+            strike.subtables.push_back(make_subtable(9, 2, {{damaged_glyph, glyph_of(k, damaged_glyph)}}, ebdt));
+        strikes.push_back(strike);
+        if (k == tall_after) strikes.push_back({16, 12, -4, {make_subtable(1, 2, {{1, glyph_of(99, 1)}}, ebdt)}});
+    }
+    return bitmap_font(strikes, ebdt, unicode_cmap(codes));
+}
+
+// What a run leaves: its streams, its status and its files' bytes, by name.
+struct Outcome {
+    ToolRun run;
+    std::map<std::string, Bytes> files;
+};
+
+// Runs the tool on font in a fresh directory, with the variables set, and
+// then unset again.
+Outcome run_with(const fs::path& font, const std::vector<std::pair<const char*, std::string>>& variables)
+{
+    for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+    ScratchDir dir;
+    Outcome outcome{run_ttf2kelmu({font.string()}, dir.path()), {}};
+    for (const auto& [name, value] : variables) unsetenv(name);
+    for (const std::string& name : list_files(dir.path())) outcome.files[name] = read_file_bytes(dir.path() / name);
+    return outcome;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (!text.empty() && text.back() != '\n') lines.back() += " (no line end)";
+    return lines;
+}
+
+// Where the text differs from the one-thread run's: its first differing line.
+std::string text_difference(const char* stream, const std::string& want, const std::string& got)
+{
+    const auto a = lines_of(want), b = lines_of(got);
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::ostringstream out;
+    out << "  " << stream << " differs from line " << i + 1 << " (" << b.size() << " lines, one thread "
+        << a.size() << "): \"" << (i < b.size() ? b[i] : "(ends)") << "\", one thread \""
+        << (i < a.size() ? a[i] : "(ends)") << "\"\n";
+    return out.str();
+}
+
+// How b differs from the one-thread run a, a line a difference; empty when
+// it does not.
+[[maybe_unused]] std::string differences(const Outcome& a, const Outcome& b)
+{
+    std::ostringstream out;
+    if (a.run.status != b.run.status) out << "  status " << b.run.status << ", one thread " << a.run.status << "\n";
+    if (a.run.out != b.run.out) out << text_difference("stdout", a.run.out, b.run.out);
+    if (a.run.err != b.run.err) out << text_difference("stderr", a.run.err, b.run.err);
+    for (const auto& [name, bytes] : a.files)
+        if (!b.files.count(name)) out << "  " << name << " missing (one thread: " << bytes.size() << " bytes)\n";
+    for (const auto& [name, bytes] : b.files) {
+        const auto expected = a.files.find(name);
+        if (expected == a.files.end()) {
+            out << "  " << name << " written (" << bytes.size() << " bytes), not on one thread\n";
+            continue;
+        }
+        const Bytes& want = expected->second;
+        if (bytes == want) continue;
+        const std::size_t common = std::min(want.size(), bytes.size()) / cell_size;
+        std::size_t first = common, differing = 0;
+        for (std::size_t cell = 0; cell < common; ++cell)
+            if (!std::equal(want.begin() + cell * cell_size, want.begin() + (cell + 1) * cell_size,
+                            bytes.begin() + cell * cell_size)) {
+                first = std::min(first, cell);
+                ++differing;
+            }
+        out << "  " << name << ": " << bytes.size() / cell_size << " cells (one thread " << want.size() / cell_size
+            << ")";
+        if (differing) out << ", " << differing << " of the first " << common << " differ, from cell " << first;
+        out << "\n";
+    }
+    return out.str();
+}
+
+// The calls the shaking library saw in a run, by kind, from KELMU_SHAKE_COUNTS.
+[[maybe_unused]] std::map<std::string, unsigned long> read_counts(const fs::path& path)
+{
+    std::map<std::string, unsigned long> counts;
+    std::ifstream in(path);
+    std::string name;
+    unsigned long n;
+    while (in >> name >> n) counts[name] = n;
+    return counts;
+}
+
+std::string writing(int widthMax)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "sbit%02dx15", widthMax);
+    return std::string("Writing ") + prefix + "A.bin\nWriting " + prefix + "J.bin\n";
+}
+
+// The lines of a run that writes the first count usable strikes.
+std::string lines_of_strikes(int count)
+{
+    std::string out = "  Microsoft TrueType/OpenType\n";
+    for (int k = 0; k < count; ++k) {
+        out += writing(5 + k);
+        if (k == tall_after) out += "  Strike 16x16: cell height 16 is above 15, passed over\n";
+    }
+    return out;
+}
+
+// KELMU_SHAKEN_RUNS, KELMU_SHAKEN_FIRST_SEED and KELMU_SHAKEN_PER_MILLE,
+// _MAX_US, _LONG_PER_MILLE and _LONG_US change the runs and their sleeps.
+// The test stops at the first run that differs; with KELMU_SHAKEN_ALL=1 it
+// makes every run and counts those that differ. A seed gives the same
+// sleeps again, which makes the run that failed likelier, not certain.
+class ShakenTiming : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if !defined(KELMU_SHAKE_TIMING) || !defined(KELMU_FAIL_THREAD_START)
+        GTEST_SKIP() << "no timing-shaking or thread-refusing library in this build (the sanitizer builds go "
+                        "without them: their runtimes must come first in a process)";
+#else
+        cpu_set_t cpus;
+        ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+        const int cores = CPU_COUNT(&cpus);
+        if (cores < 2)
+            GTEST_SKIP() << "this process may run on " << cores << " core only: the tool starts no threads "
+                         << "there, so there is no hand-over between threads to shake";
+        const char* runner = std::getenv("TTF2KELMU_RUNNER");
+        if (runner && *runner) GTEST_SKIP() << "the tool runs under " << runner << ", into which nothing is preloaded";
+#endif
+    }
+
+    // The run with every thread refused, which composes on the main thread.
+    static Outcome one_thread_run(const fs::path& font)
+    {
+#if defined(KELMU_FAIL_THREAD_START)
+        return run_with(font, {{"LD_PRELOAD", KELMU_FAIL_THREAD_START}, {"KELMU_THREADS_ALLOWED", "0"}});
+#else
+        return run_with(font, {});
+#endif
+    }
+
+    // Converts font runs times shaken, with seeds from first_seed on, and
+    // holds every run to the one-thread run.
+    static void expect_shaken_runs_as_on_one_thread(const fs::path& font, const Outcome& one_thread,
+                                                    unsigned long runs, unsigned long first_seed)
+    {
+#if defined(KELMU_SHAKE_TIMING)
+        runs = number_from_env("KELMU_SHAKEN_RUNS", runs);
+        first_seed = number_from_env("KELMU_SHAKEN_FIRST_SEED", first_seed);
+        const bool all = number_from_env("KELMU_SHAKEN_ALL", 0) != 0;
+        const std::vector<std::pair<const char*, unsigned long>> sleeps{
+            {"KELMU_SHAKE_PER_MILLE", number_from_env("KELMU_SHAKEN_PER_MILLE", short_per_mille)},
+            {"KELMU_SHAKE_MAX_US", number_from_env("KELMU_SHAKEN_MAX_US", short_max_us)},
+            {"KELMU_SHAKE_LONG_PER_MILLE", number_from_env("KELMU_SHAKEN_LONG_PER_MILLE", long_per_mille)},
+            {"KELMU_SHAKE_LONG_US", number_from_env("KELMU_SHAKEN_LONG_US", long_max_us)}};
+        std::string settings;
+        for (const auto& [name, value] : sleeps) settings += std::string(" ") + name + "=" + std::to_string(value);
+
+        ScratchDir counts_dir;  // apart from the tool's directory
+        const fs::path counts_file = counts_dir.path() / "counts";
+        const auto started = std::chrono::steady_clock::now();
+        unsigned long made = 0, differing = 0, threads = 0, calls = 0, slept = 0;
+        std::string differing_seeds;
+        for (unsigned long r = 0; r < runs; ++r) {
+            const unsigned long seed = first_seed + r;
+            std::vector<std::pair<const char*, std::string>> variables{
+                {"LD_PRELOAD", KELMU_SHAKE_TIMING},
+                {"KELMU_SHAKE_SEED", std::to_string(seed)},
+                {"KELMU_SHAKE_COUNTS", counts_file.string()}};
+            for (const auto& [name, value] : sleeps) variables.push_back({name, std::to_string(value)});
+            fs::remove(counts_file);
+            const Outcome shaken = run_with(font, variables);
+            ++made;
+            auto counts = read_counts(counts_file);
+            const unsigned long shaken_calls =
+                counts["lock"] + counts["unlock"] + counts["signal"] + counts["broadcast"] + counts["wait"];
+            // Without these the run was not shaken, and shows nothing.
+            ASSERT_GE(counts["create"], 1u) << "seed " << seed << ": the tool started no thread, or the library "
+                                            << "was not loaded";
+            ASSERT_GE(shaken_calls, 1u) << "seed " << seed << ": no mutex or condition variable call of the "
+                                        << "tool came through the library";
+            threads += counts["create"];
+            calls += shaken_calls;
+            slept += counts["slept"];
+            const std::string diff = differences(one_thread, shaken);
+            if (diff.empty()) continue;
+            ++differing;
+            differing_seeds += " " + std::to_string(seed);
+            if (differing <= 3)
+                ADD_FAILURE() << "shaken run " << r + 1 << " of " << runs << " differs from the one-thread run "
+                              << "(seed " << seed << "; to try its sleeps again: KELMU_SHAKEN_RUNS=1 "
+                              << "KELMU_SHAKEN_FIRST_SEED=" << seed << ", or the tool alone under LD_PRELOAD="
+                              << KELMU_SHAKE_TIMING << " KELMU_SHAKE_SEED=" << seed << settings << "):\n"
+                              << diff;
+            if (!all) break;
+        }
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::printf("  %lu of %lu shaken runs differ (seeds from %lu,%s) in %lld ms: %lu threads, %lu calls, "
+                    "%lu slept%s%s\n",
+                    differing, made, first_seed, settings.c_str(), static_cast<long long>(ms), threads, calls, slept,
+                    differing ? "; differing seeds:" : "", differing_seeds.c_str());
+#else
+        (void)font, (void)one_thread, (void)runs, (void)first_seed;
+#endif
+    }
+};
+
+TEST_F(ShakenTiming, ManyWholeStrikesAreWrittenAsOnOneThread)
+{
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "many.ttf";
+    write_file_bytes(font, many_strikes());
+    const Outcome one_thread = one_thread_run(font);
+    // The run the shaken ones are held to is the one meant.
+    ASSERT_EQ(one_thread.run.status, 0) << one_thread.run.err;
+    ASSERT_EQ(one_thread.run.err, "");
+    ASSERT_EQ(one_thread.run.out, lines_of_strikes(usable_strikes));
+    ASSERT_EQ(one_thread.files.size(), 2u * usable_strikes);
+    for (const auto& [name, bytes] : one_thread.files)
+        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    expect_shaken_runs_as_on_one_thread(font, one_thread, whole_font_runs, 1);
+}
+
+// Strike 30 of 40 fails in the second part of its J file, which the second
+// worker composes.
+constexpr Damage damage{30, a_file_cells + 6100};
+
+TEST_F(ShakenTiming, StrikeDamagedMidwayEndsTheRunAsOnOneThread)
+{
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "damaged.ttf";
+    write_file_bytes(font, many_strikes(damage));
+    const Outcome one_thread = one_thread_run(font);
+    ASSERT_EQ(one_thread.run.status, 1);
+    ASSERT_EQ(one_thread.run.err, "  Error: indexFormat 9 is not supported.\n");
+    ASSERT_EQ(one_thread.run.out, lines_of_strikes(damage.strike + 1));
+    ASSERT_EQ(one_thread.files.size(), 2u * (damage.strike + 1));
+    // The damaged strike's J file holds every cell before the damage, and
+    // no strike after it has a file.
+    char j_name[32];
+    std::snprintf(j_name, sizeof j_name, "sbit%02dx15J.bin", 5 + damage.strike);
+    ASSERT_EQ(one_thread.files.at(j_name).size(), cell_size * static_cast<std::size_t>(damage.cell - a_file_cells));
+    expect_shaken_runs_as_on_one_thread(font, one_thread, damaged_font_runs, 1000001);
+}
+
+}  // namespace
