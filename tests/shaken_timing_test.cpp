@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "font_builder.h"
-#include "strike/cell_file.h"
-#include "strike/cp932_table.h"
+#include "cells/code_order.h"
+#include "cells/cp932_table.h"
+#include "cell_layout.h"
+#include "support/exclamation.h"
 #include "support/run_tool.h"
 
 namespace {
@@ -127,7 +129,7 @@ Bytes many_strikes(std::optional<Damage> damage = std::nullopt)
         if (damage && k == damage->strike)
             strike.subtables.push_back(make_subtable(9, 2, {{damaged_glyph, glyph_of(k, damaged_glyph)}}, ebdt));
         strikes.push_back(strike);
-        if (k == tall_after) strikes.push_back({16, 12, -4, {make_subtable(1, 2, {{1, glyph_of(99, 1)}}, ebdt)}});
+        if (k == tall_after) strikes.push_back({16, 12, -4, {make_subtable(1, 2, {{1, tall_bar}}, ebdt)}});
     }
     return bitmap_font(strikes, ebdt, unicode_cmap(codes));
 }
@@ -230,7 +232,7 @@ std::string lines_of_strikes(int count)
     std::string out = "  Microsoft TrueType/OpenType\n";
     for (int k = 0; k < count; ++k) {
         out += writing(5 + k);
-        if (k == tall_after) out += "  Strike 16x16: cell height 16 is above 15, passed over\n";
+        if (k == tall_after) out += "  Strike 16x16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n";
     }
     return out;
 }
