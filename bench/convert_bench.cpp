@@ -86,8 +86,9 @@ void io_floor(benchmark::State& state)
 }
 
 // efont's b14 (xfonts-efont-unicode): 32,000 glyphs, as Debian ships it
-// and as the BDF pcf2bdf writes of it, where they can be had.
-const char* const x11_names[] = {"b14.pcf.gz", "b14.bdf"};
+// and as the BDF pcf2bdf writes of it, gzip-compressed too, where they can
+// be had.
+const char* const x11_names[] = {"b14.pcf.gz", "b14.bdf.gz"};
 constexpr char b14_path[] = "/usr/share/fonts/X11/misc/b14.pcf.gz";
 
 bool have_x11_font(int which)
@@ -273,7 +274,7 @@ int main(int argc, char** argv)
     if (fs::exists(b14_path)) {
         std::error_code ignored;
         fs::copy_file(b14_path, x11_names[0], ignored);
-        const std::string bdf = "pcf2bdf -o " + std::string(x11_names[1]) + " " + b14_path + " 2>/dev/null";
+        const std::string bdf = std::string("pcf2bdf ") + b14_path + " 2>/dev/null | gzip -6 >" + x11_names[1];
         if (std::system(bdf.c_str()) != 0) fs::remove(x11_names[1], ignored);
     }
 #ifdef TTF2KELMU_EXE
@@ -314,8 +315,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2; ++i) {
         const double c = get("convert_x11/" + std::to_string(i)), f = get("x11_floor/" + std::to_string(i));
         if (c > 0 && f > 0)
-            std::fprintf(stderr, "%s: conversion / (reading%s and writing two files): %.2f (%.2f ms against %.2f ms)\n",
-                         x11_names[i], i == 0 ? ", inflating" : "", c / f, c * 1e3, f * 1e3);
+            std::fprintf(stderr, "%s: conversion / (reading, inflating and writing two files): %.2f (%.2f ms against %.2f ms)\n",
+                         x11_names[i], c / f, c * 1e3, f * 1e3);
     }
 #ifdef TTF2KELMU_EXE
     const double empty_wall = get("empty_run");

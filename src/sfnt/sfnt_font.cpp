@@ -52,6 +52,70 @@ std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const Seg
     return codes;
 }
 
+// Images are located this many cells ahead of the cell being made, so that
+// each is fetched from memory while the cells before it are composed.
+constexpr int located_ahead = 8;
+
+inline void prefetch(const std::uint8_t* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Where the glyph of each of the next cells lies, located ahead; a failed
+// lookup or location is kept until its cell is reached, since the cells
+// before it are still made.
+struct LocatedAhead {
+    std::optional<GlyphImage> images[located_ahead];
+    int located;    // cells located so far
+    int failed_at;  // the first cell that cannot be made, or the end
+    std::exception_ptr failure;
+};
+
+void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
+{
+    const int cell = ahead.located;
+    if (cell >= ahead.failed_at) return;
+    if (static_cast<std::size_t>(cell) >= codes.glyphs.size()) {
+        ahead.failed_at = cell;
+        ahead.failure = codes.failure;
+        return;
+    }
+    std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
+    if (const std::exception_ptr failure = capture_failure(
+            [&] { image = locate_in_strike(view, codes.glyphs[static_cast<std::size_t>(cell)]); })) {
+        ahead.failed_at = cell;
+        ahead.failure = failure;
+        return;
+    }
+    if (image) {
+        const std::uint64_t pos = image->bitmap_data + image->image_offset;
+        if (pos < view.font.bytes.size()) prefetch(view.font.bytes.data() + pos);
+    }
+    ++ahead.located;
+}
+
+// Cells [first, end) into out; ends at damage with complete counting the
+// cells before it.
+void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, Cell* out, int first, int end,
+                   int& complete)
+{
+    LocatedAhead ahead{{}, first, end, nullptr};
+    for (int i = 0; i < located_ahead; ++i) locate_next(ahead, view, codes);
+    for (int cell = first; cell < end; ++cell) {
+        if (cell == ahead.failed_at) std::rethrow_exception(ahead.failure);
+        if (const auto& image = ahead.images[cell % located_ahead])
+            compose_glyph_cell(out[cell], view, *image, line);
+        else
+            compose_blank_cell(out[cell], line.widthMax);
+        complete = cell + 1;
+        locate_next(ahead, view, codes);
+    }
+}
+
 // A loaded strike as one thread composes it.
 struct ComposingStrike {
     Strike strike{};
@@ -108,12 +172,7 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
         load_strike(font, tables.location_table, k, composing->strike, true);
         composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
         return [composing, codes, line](Cell* out, int first, int end, int& complete) {
-            const std::vector<GlyphId>& glyphs = codes->glyphs;
-            for (int cell = first; cell < end; ++cell) {
-                if (static_cast<std::size_t>(cell) >= glyphs.size()) std::rethrow_exception(codes->failure);
-                compose_code_cell(out[cell], *composing->view, glyphs[static_cast<std::size_t>(cell)], line);
-                complete = cell + 1;
-            }
+            compose_cells(*composing->view, *codes, line, out, first, end, complete);
         };
     };
     return source;
