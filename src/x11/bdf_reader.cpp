@@ -1,5 +1,6 @@
 #include "x11/bdf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -35,6 +36,12 @@ std::string_view first_word(std::string_view line)
 
 std::string_view after_word(std::string_view line) { return trimmed(line.substr(first_word(line).size())); }
 
+// Whether the line's first word is word, without scanning the rest of it.
+bool starts_with_word(std::string_view line, std::string_view word)
+{
+    return line.starts_with(word) && (line.size() == word.size() || is_blank(line[word.size()]));
+}
+
 // The next line that says anything: real fonts carry CRLF ends, blank lines
 // and COMMENT lines anywhere, FreeType skips them all.
 bool next_line(LineCursor& in, std::string_view& line)
@@ -51,7 +58,7 @@ bool next_line(LineCursor& in, std::string_view& line)
         if (in.pos < in.text.size() && in.text[in.pos] == '\n' && (in.pos == end || in.text[end] == '\r')) ++in.pos;
         const std::string_view whole(reinterpret_cast<const char*>(in.text.data()) + start, end - start);
         line = trimmed(whole);
-        if (line.empty() || first_word(line) == "COMMENT") continue;
+        if (line.empty() || starts_with_word(line, "COMMENT")) continue;
         return true;
     }
     return false;
@@ -135,14 +142,31 @@ int hex_digit(char c)
     return -1;
 }
 
-// The pixel at column x of a hex row; a row that ends early, or at a
-// character that is no hex digit, is zero from there, as FreeType reads it.
-bool hex_pixel(std::string_view row, int x)
+// A row that ends early, or at a character that is no hex digit, is zero
+// from there, as FreeType reads it.
+// How many of the row's first wanted characters are hex digits in a run.
+std::size_t hex_digits_of(std::string_view row, std::size_t wanted)
 {
-    const std::size_t nibble = std::size_t(x) / 4;
-    for (std::size_t i = 0; i <= nibble; ++i)
-        if (i >= row.size() || hex_digit(row[i]) < 0) return false;
-    return hex_digit(row[nibble]) >> (3 - x % 4) & 1;
+    std::size_t n = 0;
+    while (n < row.size() && n < wanted && hex_digit(row[n]) >= 0) ++n;
+    return n;
+}
+
+// The pixels of columns [first, end) of a hex row, at most a cell's width,
+// as the kept row's bytes, leftmost pixel in the first byte's top bit.
+void put_kept_row(std::uint8_t* out, std::string_view row, int first, int end)
+{
+    const std::size_t nibble_first = std::size_t(first) / 4, nibble_end = (std::size_t(end) + 3) / 4;
+    const std::size_t digits = hex_digits_of(row, nibble_end);
+    std::uint64_t window = 0;  // nibbles [nibble_first, nibble_end), the missing ones zero
+    for (std::size_t n = nibble_first; n < nibble_end; ++n)
+        window = window << 4 | std::uint64_t(n < digits ? hex_digit(row[n]) : 0);
+    const int width = end - first;
+    const int below = int(4 * (nibble_end - nibble_first)) - (first - int(4 * nibble_first)) - width;
+    const std::uint32_t pixels = std::uint32_t(window >> below) & ((std::uint32_t(1) << width) - 1);
+    const int bytes = (width + 7) / 8;
+    const std::uint32_t aligned = pixels << (8 * bytes - width);
+    for (int b = 0; b < bytes; ++b) out[b] = std::uint8_t(aligned >> (8 * (bytes - 1 - b)));
 }
 
 struct GlyphState {
@@ -235,19 +259,21 @@ X11Font read_bdf(const FontImage& font)
         int row = 0;
         GlyphClip clip{};
         while (!closed && next_line(in, line)) {
-            const std::string_view word = first_word(line);
-            if (word == "ENDCHAR") {
+            if (starts_with_word(line, "ENDCHAR")) {
                 closed = true;
-            } else if (in_bitmap) {
+                continue;
+            }
+            if (in_bitmap) {
                 if (row >= clip.row_first && row < clip.row_end) {
                     const std::size_t at = g.glyph.bits_pos + std::size_t(row - clip.row_first) *
                                                                   std::size_t(kept_row_bytes(g.glyph));
-                    for (int x = clip.column_first; x < clip.column_end; ++x)
-                        if (hex_pixel(line, x)) bits[at + std::size_t(x - clip.column_first) / 8] |=
-                                                    std::uint8_t(0x80 >> ((x - clip.column_first) % 8));
+                    put_kept_row(bits.data() + at, line, clip.column_first, clip.column_end);
                 }
                 ++row;
-            } else if (word == "ENCODING") {
+                continue;
+            }
+            const std::string_view word = first_word(line);
+            if (word == "ENCODING") {
                 std::string_view words = after_word(line);
                 std::int64_t code = take_number(words, "ENCODING", in.number);
                 // "ENCODING -1 n" gives the glyph's code in a charset of
