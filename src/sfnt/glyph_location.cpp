@@ -166,14 +166,17 @@ std::optional<std::uint64_t> offset_of_format_5(StrikeView& view, int subtable, 
 
 }  // namespace
 
-std::optional<GlyphImage> locate_glyph(StrikeView& view, int subtable, GlyphId g)
+bool locate_glyph(StrikeView& view, int subtable, GlyphId g, GlyphImage& image)
 {
-    SubtableRef s = view.strike.subtables[static_cast<std::size_t>(subtable)];
+    const SubtableRef& s = view.strike.subtables[static_cast<std::size_t>(subtable)];
     // A header cut by the end of the file fails here, on the field cut.
-    if (!s.header_read) read_subtable_header(view.font, s);
+    if (!s.header_read) {
+        SubtableRef cut = s;
+        read_subtable_header(view.font, cut);
+    }
 
-    GlyphImage image{};
     image.glyph = g;
+    image.has_metrics = false;
     image.bitmap_data = view.bitmap_data;
     image.imageFormat = s.imageFormat;
     image.indexFormat = s.indexFormat;
@@ -187,7 +190,7 @@ std::optional<GlyphImage> locate_glyph(StrikeView& view, int subtable, GlyphId g
     case 5: offset = offset_of_format_5(view, subtable, g, image); break;
     default: fail("indexFormat %d is not supported.", s.indexFormat);
     }
-    if (!offset) return std::nullopt;
+    if (!offset) return false;
     image.image_offset = std::uint64_t(s.imageDataOffset) + *offset;
-    return image;
+    return true;
 }

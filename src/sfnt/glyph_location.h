@@ -45,16 +45,23 @@ struct StrikeView {
     StrikeCache cache;
 };
 
-// The image of glyph g in subtable index subtable of the strike, or nothing
-// when the index lists no image for it. Ends the run on an unsupported index
-// format or an index read outside the file.
-std::optional<GlyphImage> locate_glyph(StrikeView& view, int subtable, GlyphId g);
+// Fills image with where glyph g lies in subtable index subtable of the
+// strike; false when the index lists no image for it. Ends the run on an
+// unsupported index format or an index read outside the file.
+bool locate_glyph(StrikeView& view, int subtable, GlyphId g, GlyphImage& image);
 
-// The image of glyph g in the strike: through the first subtable whose range
-// holds it, or nothing when none does or its index lists no image.
-inline std::optional<GlyphImage> locate_in_strike(StrikeView& view, GlyphId g)
+// The image of glyph g in the strike, into slot: through the first subtable
+// whose range holds it, or nothing when none does or its index lists no
+// image. Filled in place: cells are located ahead a slot at a time.
+inline void locate_into(StrikeView& view, GlyphId g, std::optional<GlyphImage>& slot)
 {
     const int subtable = find_subtable(view.strike, g);
-    if (subtable < 0) return std::nullopt;
-    return locate_glyph(view, subtable, g);
+    if (subtable < 0 || !locate_glyph(view, subtable, g, slot.emplace())) slot.reset();
+}
+
+inline std::optional<GlyphImage> locate_in_strike(StrikeView& view, GlyphId g)
+{
+    std::optional<GlyphImage> image;
+    locate_into(view, g, image);
+    return image;
 }

@@ -86,7 +86,7 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
     }
     std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
     if (const std::exception_ptr failure = capture_failure(
-            [&] { image = locate_in_strike(view, codes.glyphs[static_cast<std::size_t>(cell)]); })) {
+            [&] { locate_into(view, codes.glyphs[static_cast<std::size_t>(cell)], image); })) {
         ahead.failed_at = cell;
         ahead.failure = failure;
         return;
