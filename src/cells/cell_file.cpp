@@ -39,8 +39,9 @@ bool put(CellFile& file, std::span<const std::uint8_t> bytes)
 
 [[noreturn]] void fail_writing(const char* call, const CellFile& file, int error)
 {
-    fail("%s: %s: %s (%zu of %zu bytes written)", call, file.path.c_str(),
-         error != 0 ? std::strerror(error) : "the device took no more", file.written, file.size);
+    fail("%s: %s: %s (%llu of %llu bytes written)", call, file.path.c_str(),
+         error != 0 ? std::strerror(error) : "the device took no more", static_cast<unsigned long long>(file.written),
+         static_cast<unsigned long long>(file.size));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ FontImage gunzip_font_image(const FontImage& font)
             // Another member follows: gzip -d writes them one after another.
             const std::size_t next = input.size() - left;
             if (left < 2 || input[next] != 0x1F || input[next + 1] != 0x8B)
-                fail("%zu bytes that are no gzip member follow the gzip data.", left);
+                fail("%llu bytes that are no gzip member follow the gzip data.", static_cast<unsigned long long>(left));
             if (inflateReset(&stream) != Z_OK) fail("zlib could not start inflating the next gzip member.");
             continue;
         }

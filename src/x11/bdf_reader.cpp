@@ -52,7 +52,7 @@ bool next_line(LineCursor& in, std::string_view& line)
         while (end < in.text.size() && in.text[end] != '\n' && in.text[end] != '\r') ++end;
         ++in.number;
         if (end - start > max_line_bytes)
-            fail("BDF line %ld is longer than %zu bytes.", in.number, max_line_bytes);
+            fail("BDF line %ld is longer than %llu bytes.", in.number, static_cast<unsigned long long>(max_line_bytes));
         in.pos = end;
         if (in.pos < in.text.size() && in.text[in.pos] == '\r') ++in.pos;
         if (in.pos < in.text.size() && in.text[in.pos] == '\n' && (in.pos == end || in.text[end] == '\r')) ++in.pos;

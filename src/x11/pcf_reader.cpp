@@ -248,7 +248,8 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
     const std::uint64_t base = entry.offset + 4;
     const std::uint32_t count = table_u32(t, base, "glyph_count");
     if (count != out.glyphs.size())
-        fail("the PCF_BITMAPS table has %u glyphs, the PCF_METRICS table %zu.", count, out.glyphs.size());
+        fail("the PCF_BITMAPS table has %u glyphs, the PCF_METRICS table %llu.", count,
+             static_cast<unsigned long long>(out.glyphs.size()));
     const std::uint64_t offsets = base + 4;
     require_in_table(t, offsets, std::uint64_t(count) * 4, "bitmap offsets");
     const std::uint64_t sizes = offsets + std::uint64_t(count) * 4;
@@ -328,7 +329,8 @@ void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out
             const unsigned index = table_u16(t, at, "glyph index");
             if (index == 0xFFFF) continue;
             if (index >= out.glyphs.size())
-                fail("code 0x%04X's glyph index %u lies past the %zu glyphs.", row << 8 | col, index, out.glyphs.size());
+                fail("code 0x%04X's glyph index %u lies past the %llu glyphs.", row << 8 | col, index,
+                     static_cast<unsigned long long>(out.glyphs.size()));
             // A glyph listed under two codes keeps the first.
             if (out.glyphs[index].encoding < 0) out.glyphs[index].encoding = std::int64_t(row << 8 | col);
             else out.glyphs.push_back(out.glyphs[index]), out.glyphs.back().encoding = std::int64_t(row << 8 | col);
