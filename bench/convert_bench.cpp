@@ -91,20 +91,23 @@ void io_floor(benchmark::State& state)
 const char* const x11_names[] = {"b14.pcf.gz", "b14.bdf.gz"};
 constexpr char b14_path[] = "/usr/share/fonts/X11/misc/b14.pcf.gz";
 
-bool have_x11_font(int which)
+// The path of the benchmark's X11 font, or "" after skipping it.
+std::string x11_font_path(benchmark::State& state)
 {
-    return fs::exists(fs::current_path() / x11_names[which]);
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(x11_names[which]);
+    const fs::path path = fs::current_path() / x11_names[which];
+    if (!fs::exists(path)) {
+        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
+        return {};
+    }
+    return path.string();
 }
 
 void convert_x11(benchmark::State& state)
 {
-    const int which = static_cast<int>(state.range(0));
-    state.SetLabel(x11_names[which]);
-    if (!have_x11_font(which)) {
-        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
-        return;
-    }
-    const std::string path = (fs::current_path() / x11_names[which]).string();
+    const std::string path = x11_font_path(state);
+    if (path.empty()) return;
     for (auto _ : state) convert_font(load_font_image(path.c_str()));
 }
 
@@ -112,13 +115,8 @@ void convert_x11(benchmark::State& state)
 // compressed) and write the two files.
 void x11_floor(benchmark::State& state)
 {
-    const int which = static_cast<int>(state.range(0));
-    state.SetLabel(x11_names[which]);
-    if (!have_x11_font(which)) {
-        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
-        return;
-    }
-    const std::string path = (fs::current_path() / x11_names[which]).string();
+    const std::string path = x11_font_path(state);
+    if (path.empty()) return;
     std::vector<std::uint8_t> cells(std::size_t(j_file_cells) * 32, 0x55);
     for (auto _ : state) {
         const FontImage file = load_font_image(path.c_str());

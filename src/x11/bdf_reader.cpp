@@ -142,9 +142,9 @@ int hex_digit(char c)
     return -1;
 }
 
-// A row that ends early, or at a character that is no hex digit, is zero
-// from there, as FreeType reads it.
-// How many of the row's first wanted characters are hex digits in a run.
+// How many of the row's first wanted characters are hex digits in a run: a
+// row that ends early, or at a character that is no hex digit, is zero from
+// there, as FreeType reads it.
 std::size_t hex_digits_of(std::string_view row, std::size_t wanted)
 {
     std::size_t n = 0;
