@@ -22,8 +22,6 @@
 
 namespace {
 
-int first_free_fd = -1;
-
 [[noreturn]] void give_up(const char* what)
 {
     std::perror(what);
@@ -40,17 +38,24 @@ void silence_stdout()
     silenced = true;
 }
 
-// A conversion that leaves an output file open would, input after input, run
-// out of descriptors and then fail every run with "fopen"; catch it at once.
-void check_descriptors()
+// The lowest free file descriptor.
+int lowest_free_fd()
 {
     const int fd = open("/dev/null", O_RDONLY);
     if (fd < 0) give_up("open /dev/null");
     close(fd);
-    if (first_free_fd < 0) first_free_fd = fd;
-    if (fd != first_free_fd) {
-        std::fprintf(stderr, "a conversion left a file descriptor open (%d, was %d)\n", fd,
-                     first_free_fd);
+    return fd;
+}
+
+// A conversion that leaves an output file open would, input after input, run
+// out of descriptors and then fail every run with "fopen"; catch it at once.
+// Each conversion is held to its own before-count: libFuzzer itself opens
+// and closes descriptors between inputs.
+void check_descriptors(int before)
+{
+    const int after = lowest_free_fd();
+    if (after != before) {
+        std::fprintf(stderr, "a conversion left a file descriptor open (%d, was %d)\n", after, before);
         std::abort();
     }
 }
@@ -65,7 +70,7 @@ struct Converted {
 Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned workers, bool count_only)
 {
     silence_stdout();
-    check_descriptors();
+    const int free_before = lowest_free_fd();
     const FontImage font{{data, size}, nullptr, std::nullopt};
     Converted out;
     try {
@@ -74,7 +79,7 @@ Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned wor
         out.message = failure.message;
     }
     std::fflush(stdout);
-    check_descriptors();
+    check_descriptors(free_before);
     return out;
 }
 

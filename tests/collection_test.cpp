@@ -25,11 +25,23 @@ std::vector<Table> member_tables(const std::string& name, int widthMax = 16, con
                               names);
 }
 
+// A member whose one strike is 18 rows by its line, and its glyph of 16 rows
+// too: passed over.
+std::vector<Table> tall_member_tables(const std::string& name)
+{
+    Bytes ebdt = new_ebdt();
+    const Glyph tall{std::vector<std::string>(16, "#"), 0, 14, 2};
+    const IndexSubtable s = make_subtable(1, 2, {{1, tall}}, ebdt);
+    return bitmap_font_tables({{9, 14, -4, {s}}}, ebdt, unicode_cmap({{'!', 1}}), name_table({{1, 0, 0, 6, ascii(name)}}));
+}
+
 std::vector<Table> without(std::vector<Table> tables, const std::string& tag)
 {
     std::erase_if(tables, [&](const Table& t) { return t.tag == tag; });
     return tables;
 }
+
+const std::string nothing_written = "  Nothing written: no strike of 15 rows or fewer\n";
 
 std::string writing(const std::string& prefix)
 {
@@ -108,8 +120,16 @@ std::vector<CollectionCase> collection_cases()
              "  Member 2: no bitmap location table, passed over\n" +
              "  Member 3: not a TrueType font, passed over\n" + microsoft_kind + writing("Alpha16x15"),
          "", 0, files({"Alpha16x15"})},
+        // A run that writes no file ends saying so, whatever passed each
+        // member or strike over.
         {"nothing_written", build_collection({{0x4F54544F, member_tables("Cff")}}),
-         collection_kind + "  Member 0: not a TrueType font, passed over\n", "", 0, files({})},
+         collection_kind + "  Member 0: not a TrueType font, passed over\n" + nothing_written, "", 0, files({})},
+        {"nothing_written_tall_strike_and_member_without_bitmaps",
+         build_collection({{0x00010000, tall_member_tables("Tall")}, {0x00010000, without(member_tables("B"), "EBDT")}}),
+         collection_kind + microsoft_kind +
+             "  Strike 09x18: cell height 18 is above 15 and its glyphs need 16 rows, passed over\n" + microsoft_kind +
+             "  Member 1: no bitmap data table, passed over\n" + nothing_written,
+         "", 0, files({})},
         {"member_without_cmap_fails_after_the_earlier",
          build_collection({{0x00010000, member_tables("Alpha")},
                            {0x00010000, without(member_tables("Beta"), "cmap")},
@@ -132,7 +152,7 @@ std::vector<CollectionCase> collection_cases()
         {"directory_without_bitmaps_listed_three_times", one_directory_listed(without(member_tables("A"), "EBLC"), 3),
          collection_kind + microsoft_kind + "  Member 0: no bitmap location table, passed over\n" + microsoft_kind +
              "  Member 1: no bitmap location table, passed over\n" + microsoft_kind +
-             "  Member 2: no bitmap location table, passed over\n",
+             "  Member 2: no bitmap location table, passed over\n" + nothing_written,
          "", 0, files({})},
         {"unnamed_members", build_collection({{0x00010000, member_tables("")}, {0x00010000, member_tables("", 9)}}),
          collection_kind + microsoft_kind + writing("sbit16x15") + microsoft_kind + writing("sbit09x15"), "", 0,

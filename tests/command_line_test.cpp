@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cell_layout.h"
 #include "font_builder.h"
 #include "support/exclamation.h"
 #include "support/run_tool.h"
@@ -22,9 +23,10 @@ const std::string help =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
     "usage:  ttf2kelmu [-d DIR] file.ttf\n"
     "\n"
-    "Reads a TrueType font or collection with embedded bitmaps, or an X11 BDF or\n"
-    "PCF font (gzip-compressed or not), and writes the A and J kelmu files of\n"
-    "every strike no taller than 15 pixels.\n"
+    "Reads one font, of any of these kinds, told by its content:\n"
+    "  TrueType or OpenType with bitmaps and their collections, BDF, PCF, or any\n"
+    "  of them gzip-compressed\n"
+    "and writes the A and J kelmu files of every strike no taller than 15 pixels.\n"
     "\n"
     "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
     "                            (default: the current folder)\n"
@@ -33,7 +35,11 @@ const std::string help =
     "  --                        end of options: a font named -x is then just -x\n";
 const std::string microsoft_kind = "  Microsoft TrueType/OpenType\n";
 const std::string no_bitmap = "  Error: This font has no bitmap-data.\n";
-const std::string not_truetype = "  Error: This file is not a TrueTypeFont.\n";
+// A file of no kind the tool reads is told which kinds it does read.
+const std::string not_truetype =
+    "  Error: This file is not a TrueTypeFont (it is none of the kinds the tool reads: TrueType or OpenType with "
+    "bitmaps and their collections, BDF, PCF, or any of them gzip-compressed).\n";
+const std::string nothing_written = "  Nothing written: no strike of 15 rows or fewer\n";
 const std::string wrote_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n";
 const std::vector<std::string> only_font = {"f.ttf"};
 const std::vector<std::string> font_and_16x15 = {"f.ttf", "sbit16x15A.bin", "sbit16x15J.bin"};
@@ -140,6 +146,12 @@ std::vector<CommandLineCase> command_line_cases()
                      not_truetype, 1, only_font});
     cases.push_back({"TextFile", {"f.ttf"}, ascii("just some text\n"), Input::font_file, "", not_truetype, 1,
                      only_font});
+    cases.push_back({"PngFile", {"f.ttf"}, Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+                     Input::font_file, "", not_truetype, 1, only_font});
+    // A kelmu A file given back to the tool: a blank cell of widthMax 8 first.
+    Bytes kelmu(a_file_bytes, 0);
+    for (std::size_t at = 0; at < kelmu.size(); at += cell_size) kelmu[at] = 8;
+    cases.push_back({"KelmuFile", {"f.ttf"}, kelmu, Input::font_file, "", not_truetype, 1, only_font});
     cases.push_back({"CffOutlines", {"f.ttf"},
                      build_sfnt(0x4F54544F, {{"cmap", t.cmap}, {"EBLC", t.eblc}, {"EBDT", t.ebdt}}),
                      Input::font_file, "", "  Error: This file is not a TrueTypeFont (it is a CFF OpenType font).\n", 1,
@@ -150,7 +162,7 @@ std::vector<CommandLineCase> command_line_cases()
                      "  Error: This file is not a TrueTypeFont (it is a WOFF2 font).\n", 1, only_font});
     // 'ttcf' with numFonts 0: nothing to convert.
     cases.push_back({"EmptyCollection", {"f.ttf"}, header_bytes(0x74746366, 0), Input::font_file,
-                     "  Microsoft TrueTypeCollection\n", "", 0, only_font});
+                     "  Microsoft TrueTypeCollection\n" + nothing_written, "", 0, only_font});
 
     // Apple's kind with Apple's tags.
     cases.push_back({"AppleKind", {"f.ttf"},
@@ -200,7 +212,7 @@ std::vector<CommandLineCase> command_line_cases()
                          "  Error: numSizes lies outside the file.\n", 1, only_font});
     }
     cases.push_back({"NoStrikes", {"f.ttf"}, bitmap_font({}, new_ebdt(), t.cmap), Input::font_file,
-                     microsoft_kind, "", 0, only_font});
+                     microsoft_kind + nothing_written, "", 0, only_font});
     return cases;
 }
 

@@ -449,8 +449,9 @@ const StrikeRow strike_rows[] = {
     {"width_255", [] { return one_strike(255, 7, -2); },
      "Writing sbit255x 9A.bin\nWriting sbit255x 9J.bin\n", "", 0,
      {{"sbit255x 9A.bin", 5088}, {"sbit255x 9J.bin", 282752}}},
-    {"num_sizes_negative", [] { return num_sizes_only(0x80000000); }, "", "", 0, {}},
-    {"num_sizes_0", [] { return num_sizes_only(0); }, "", "", 0, {}},
+    {"num_sizes_negative", [] { return num_sizes_only(0x80000000); }, "  Nothing written: no strike of 15 rows or fewer\n",
+     "", 0, {}},
+    {"num_sizes_0", [] { return num_sizes_only(0); }, "  Nothing written: no strike of 15 rows or fewer\n", "", 0, {}},
     {"records_past_the_end", [] { return num_sizes_only(0x7FFFFFFF); }, "",
      "  Error: widthMax lies outside the file.\n", 1, {}},
     {"tall_strike_between", [] {

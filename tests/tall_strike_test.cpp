@@ -44,14 +44,18 @@ const FitCase fit_cases[] = {
      "Writing sbit09x15A.bin\nWriting sbit09x15J.bin\n",
      {"sbit09x15A.bin", "sbit09x15J.bin"}},
     {"needs_16", bar(4, 12), bar(16, 12),
-     "  Strike 09x18: cell height 18 is above 15 and its glyphs need 16 rows, passed over\n", {}},
+     "  Strike 09x18: cell height 18 is above 15 and its glyphs need 16 rows, passed over\n"
+     "  Nothing written: no strike of 15 rows or fewer\n",
+     {}},
     // The A glyph alone fits 4 rows; the J file's reaches 6 below the baseline.
     {"tallest_reached_by_the_j_file_only", bar(4, 4), bar(3, -3),
      "  Strike 09x18: cell height 18 is above 15; its glyphs fit in 10 rows\n"
      "Writing sbit09x10A.bin\nWriting sbit09x10J.bin\n",
      {"sbit09x10A.bin", "sbit09x10J.bin"}},
     {"no_ink", Glyph{{}, 0, 0, 3}, Glyph{{}, 0, 0, 5},
-     "  Strike 09x18: cell height 18 is above 15 and its glyphs have no ink, passed over\n", {}},
+     "  Strike 09x18: cell height 18 is above 15 and its glyphs have no ink, passed over\n"
+     "  Nothing written: no strike of 15 rows or fewer\n",
+     {}},
 };
 
 class TallStrike : public ::testing::TestWithParam<FitCase> {};

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "cells/code_order.h"
+#include "driver/font_kinds.h"
 #include "driver/gunzip.h"
 #include "support/fail_throws.h"
 #include "support/run_tool.h"
@@ -369,15 +370,33 @@ TEST(X11Kind, OneLinePerFormat)
     EXPECT_EQ(read_x11(in_form(font, Form::pcf_gzip)).kind, "  X11 PCF bitmap font, gzip-compressed\n");
 }
 
-TEST(X11Detect, ByContentOnly)
+// Each kind is told by its first bytes alone; gzip is no kind of its own
+// but a wrapping the run takes off first.
+TEST(FontKinds, ByContentOnly)
 {
-    EXPECT_TRUE(is_x11_font(font_image(bytes_of("STARTFONT 2.1\n"))));
-    EXPECT_TRUE(is_x11_font(font_image({0x01, 'f', 'c', 'p'})));
-    EXPECT_TRUE(is_x11_font(font_image({0x1F, 0x8B})));
-    EXPECT_FALSE(is_x11_font(font_image(bytes_of("STARTFON"))));
-    EXPECT_FALSE(is_x11_font(font_image({0x00, 0x01, 0x00, 0x00})));
-    EXPECT_FALSE(is_x11_font(font_image({0x1F})));
-    EXPECT_FALSE(is_x11_font(font_image({})));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* kind;  // the row's name, or null for none
+    };
+    const char* const truetype = "TrueType or OpenType with bitmaps and their collections";
+    const Case cases[] = {
+        {"Bdf", bytes_of("STARTFONT 2.1\n"), "BDF"},
+        {"Pcf", {0x01, 'f', 'c', 'p'}, "PCF"},
+        {"TrueType", {0x00, 0x01, 0x00, 0x00}, truetype},
+        {"Collection", bytes_of("ttcf"), truetype},
+        {"Woff", bytes_of("wOFF"), truetype},
+        {"Empty", {}, truetype},
+        {"BdfCutInItsKeyword", bytes_of("STARTFON"), nullptr},
+        {"Gzip", {0x1F, 0x8B}, nullptr},
+        {"OneByte", {0x1F}, nullptr},
+        {"Text", bytes_of("hello, world\n"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FontKindRow* row = find_font_kind(font_image(c.bytes));
+        EXPECT_EQ(row ? std::string(row->name) : std::string("(none)"), c.kind ? c.kind : "(none)");
+    }
 }
 
 // --- gzip ---
@@ -443,7 +462,10 @@ TEST(X11Gzip, DamageBombsAndStrangers)
         {"HeaderOnly", Bytes(gz.begin(), gz.begin() + 10), "the gzip data end before their last member does."},
         {"CheckFails", bad_check, "the gzip data are damaged: incorrect data check."},
         {"TrailingBytes", trailing, "3 bytes that are no gzip member follow the gzip data."},
-        {"NotAFont", gzip_bytes(bytes_of("hello")), "the gzip-compressed file holds neither a BDF nor a PCF font."},
+        {"NotAFont", gzip_bytes(bytes_of("hello")),
+         "This file is not a TrueTypeFont (it is none of the kinds the tool reads: " + font_kind_names() +
+             ", or any of them gzip-compressed)."},
+        {"GzipInGzip", gzip_bytes(gz), "the gzip-compressed file holds gzip-compressed data again; only one level is read."},
         {"Bomb", gzip_bomb((std::size_t(256) << 20) + 1), "the gzip-compressed font inflates to more than 256 MiB."},
     };
     for (const Case& c : cases) {

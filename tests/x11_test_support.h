@@ -9,10 +9,11 @@
 #include "cells/file_name.h"
 #include "pipeline/strike_source.h"
 #include "support/font_image_of.h"
+#include "driver/run.h"
 #include "x11/x11_strikes.h"
 #include "x11_builder.h"
 
-// A font read through the front end's one entry, its strike composed.
+// A font read as the run reads it, its strike composed.
 struct ReadX11 {
     FontStrikes strikes;
     std::string prefix;
@@ -32,12 +33,13 @@ inline std::vector<Cell> compose_strike(const StrikeSource& strike)
 inline ReadX11 read_x11(const Bytes& bytes)
 {
     ReadX11 r;
-    PrefixBuffer prefix;
-    reset_prefix(prefix);
-    const char* kind = nullptr;
-    r.strikes = read_x11_strikes(font_image(bytes), prefix, kind);
-    r.prefix = prefix.text;
-    r.kind = kind ? kind : "";
+    read_fonts(font_image(bytes), {[&](const std::string& line) {
+                                       if (r.kind.empty()) r.kind = line + "\n";
+                                   },
+                                   [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
+                                       r.strikes = strikes;
+                                       r.prefix = prefix.text;
+                                   }});
     if (r.strikes.strikes.size() == 1) r.cells = compose_strike(r.strikes.strikes[0]);
     return r;
 }

@@ -59,15 +59,20 @@ for name in adler32 crc32 inffast inflate inftrees zutil; do
   zlib_objects+=("$obj")
 done
 
-# The converter's library as CMakeLists.txt and src/x11/CMakeLists.txt list
-# it, read from them so that a source added there is built here too.
-mapfile -t core < <(sed -n '/^add_library(kelmu_core STATIC/,/)/p' "$root/CMakeLists.txt" | grep -o 'src/[A-Za-z0-9_/]*\.cpp')
-mapfile -t x11 < <(sed -n '/^target_sources(kelmu_core/,/)/p' "$root/src/x11/CMakeLists.txt" | grep -o '[A-Za-z0-9_./]*\.cpp')
-if [ ${#core[@]} -lt 10 ] || [ ${#x11[@]} -lt 3 ]; then echo "web build: cannot read the library's sources from CMakeLists.txt" >&2; exit 1; fi
-sources=("${core[@]}")
-for f in "${x11[@]}"; do sources+=("$(realpath -m --relative-to="$root" "$root/src/x11/$f")"); done
+# The converter's library as CMake lists it: every target_sources(kelmu_core
+# block of include/ and of each folder of src/ but the preview companion's,
+# read from them so that a source or a folder added there is built here too.
+sources=()
+for list in "$root/include/CMakeLists.txt" "$root"/src/*/CMakeLists.txt; do
+  dir=$(dirname "$list")
+  [ "$(basename "$dir")" = preview ] && continue
+  while read -r file; do
+    sources+=("$(realpath -m --relative-to="$root" "$dir/$file")")
+  done < <(sed -n '/target_sources(kelmu_core/,/)/p' "$list" | grep -o '[A-Za-z0-9_./]*\.cpp')
+done
+if [ ${#sources[@]} -lt 20 ]; then echo "web build: cannot read the library's sources from the CMake lists" >&2; exit 1; fi
 sources+=(web/src/web_entry.cpp)
-cxx_flags=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I"$root/include" -I"$root/src" -I"$zlib_dir")
+cxx_flags=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -DKELMU_HAVE_ZLIB=1 -I"$root/include" -I"$root/src" -I"$zlib_dir")
 objects=()
 for source in "${sources[@]}"; do
   obj=$build/$(echo "${source%.cpp}" | tr / _).o
@@ -80,7 +85,7 @@ for source in "${sources[@]}"; do
 done
 wait
 
-exports='["_kelmu_count_strikes","_kelmu_convert","_kelmu_file_count","_kelmu_file_name","_kelmu_file_bytes","_kelmu_file_size","_kelmu_release_files","_malloc","_free"]'
+exports='["_kelmu_count_strikes","_kelmu_convert","_kelmu_file_count","_kelmu_file_name","_kelmu_file_bytes","_kelmu_file_size","_kelmu_file_width_max","_kelmu_cell_size","_kelmu_cell_columns","_kelmu_cell_rows","_kelmu_cell_header_bytes","_kelmu_a_file_cells","_kelmu_jis_grid_side","_kelmu_release_files","_malloc","_free"]'
 # The worker and node load it; node only for the check of its files.
 em++ -O2 -fwasm-exceptions "${objects[@]}" "${zlib_objects[@]}" -o "$gen/ttf2kelmu.js" \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMODULARIZE=1 -sEXPORT_NAME=createKelmu \

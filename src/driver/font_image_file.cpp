@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifndef _WIN32
+#include <dirent.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "file_closer.h"
 
@@ -121,23 +123,32 @@ FontImage load_font_image(const char* path)
     return {{buffer.get(), wanted}, std::move(buffer), std::nullopt};
 }
 
-bool names_mapped_file(const FontImage& font, const char* name)
+bool folder_may_hold_font(const FontImage& font, const std::string& folder)
 {
 #ifdef _WIN32
     (void)font;
-    (void)name;
+    (void)folder;
     return false;  // never mapped
 #else
-    struct stat status;
-    return font.mapped_file && stat(name, &status) == 0 &&
-           static_cast<std::uint64_t>(status.st_dev) == font.mapped_file->device &&
-           static_cast<std::uint64_t>(status.st_ino) == font.mapped_file->inode;
+    if (!font.mapped_file) return false;
+    const std::string dir = folder.empty() ? "." : folder;
+    DIR* listing = opendir(dir.c_str());
+    // A folder that cannot be listed is met again when its files are opened.
+    if (!listing) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(listing)) {
+        // Every cell file's name ends so; a link to the font by any other
+        // name is never opened for writing.
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length < 5) continue;
+        const char* tail = entry->d_name + length - 5;
+        if (std::strcmp(tail, "A.bin") != 0 && std::strcmp(tail, "J.bin") != 0) continue;
+        if (names_mapped_file(font, (dir + "/" + entry->d_name).c_str())) {
+            found = true;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
 #endif
-}
-
-FontImage copied_font_image(const FontImage& font)
-{
-    std::shared_ptr<std::uint8_t[]> buffer = new_buffer(font.bytes.size());
-    std::copy(font.bytes.begin(), font.bytes.end(), buffer.get());
-    return {{buffer.get(), font.bytes.size()}, std::move(buffer), std::nullopt};
 }

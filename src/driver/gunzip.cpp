@@ -15,11 +15,6 @@ struct InflateEnd {
 
 }  // namespace
 
-bool is_gzip(const FontImage& font)
-{
-    return bytes_after(font, 0) >= 2 && read_u16(font, 0, "gzip header") == 0x1F8B;
-}
-
 FontImage gunzip_font_image(const FontImage& font)
 {
     const auto input = read_span(font, 0, font.bytes.size(), "gzip data");

@@ -9,7 +9,10 @@
 inline constexpr std::uint64_t max_inflated_bytes = std::uint64_t(256) << 20;
 
 // Whether the file begins as a gzip member does.
-bool is_gzip(const FontImage& font);
+inline bool is_gzip(const FontImage& font)
+{
+    return bytes_after(font, 0) >= 2 && read_u16(font, 0, "gzip header") == 0x1F8B;
+}
 
 // The inflated bytes of a gzip file, members one after another as gzip -d
 // gives them, in memory of their own; ends through fail for damaged or

@@ -2,23 +2,51 @@
 
 #include <cstring>
 
+#include "driver/font_kinds.h"
+
 const char* const usage_text =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
     "usage:  ttf2kelmu file.ttf\n";
 
-const char* const help_text =
-    "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
-    "usage:  ttf2kelmu [-d DIR] file.ttf\n"
-    "\n"
-    "Reads a TrueType font or collection with embedded bitmaps, or an X11 BDF or\n"
-    "PCF font (gzip-compressed or not), and writes the A and J kelmu files of\n"
-    "every strike no taller than 15 pixels.\n"
-    "\n"
-    "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
-    "                            (default: the current folder)\n"
-    "  -h, --help                print this text and exit\n"
-    "  -V, --version             print the version and exit\n"
-    "  --                        end of options: a font named -x is then just -x\n";
+namespace {
+
+// Words joined into lines of at most width characters, each after indent.
+std::string wrapped(const std::string& text, const char* indent, std::size_t width)
+{
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    if (!line.empty()) out += indent + line + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string help_text()
+{
+    return "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
+           "usage:  ttf2kelmu [-d DIR] file.ttf\n"
+           "\n"
+           "Reads one font, of any of these kinds, told by its content:\n" +
+           wrapped(font_kind_names() + ", or any of them gzip-compressed", "  ", 74) +
+           "and writes the A and J kelmu files of every strike no taller than 15 pixels.\n"
+           "\n"
+           "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
+           "                            (default: the current folder)\n"
+           "  -h, --help                print this text and exit\n"
+           "  -V, --version             print the version and exit\n"
+           "  --                        end of options: a font named -x is then just -x\n";
+}
 
 const char* const version_text = "ttf2kelmu 1.0\n";
 

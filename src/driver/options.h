@@ -13,6 +13,6 @@ Options parse_options(int argc, char** argv);
 
 // The two lines a wrong command line gets on standard error.
 extern const char* const usage_text;
-// --help: the same, then a line per option.
-extern const char* const help_text;
+// --help: the same, the kinds of font read, then a line per option.
+std::string help_text();
 extern const char* const version_text;

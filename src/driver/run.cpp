@@ -9,64 +9,91 @@
 #include <string>
 
 #include "driver/font_image_file.h"
+#include "driver/font_kinds.h"
+#include "driver/gunzip.h"
 #include "driver/options.h"
-#include "sfnt/sfnt_font.h"
-#include "x11/x11_strikes.h"
 
 namespace {
 
-// Whether a file the strikes would write is the very file the font is
-// mapped from.
-bool writes_over_font(const FontImage& font, const FontStrikes& strikes, const PrefixBuffer& prefix,
-                      const CellSink& sink)
+void put_line(const std::string& line)
 {
-    for (const StrikeSource& source : strikes.strikes) {
-        if (source.line.cell_height > cell_rows) continue;
-        for (const CellFileKind kind : {CellFileKind::a, CellFileKind::j}) {
-            char name[256];
-            build_cell_file_name(name, kind, source.line.widthMax, source.line.cell_height, prefix);
-            const std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
-            if (names_mapped_file(font, path.c_str())) return true;
-        }
-    }
-    return false;
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+FontImage inflated(const FontImage& font)
+{
+#if KELMU_HAVE_ZLIB
+    return gunzip_font_image(font);
+#else
+    (void)font;
+    fail("this build reads no gzip-compressed fonts (built without zlib; install zlib1g-dev and build again)");
+#endif
+}
+
+// The bytes a front end reads: the file's own, or what its gzip wrapping
+// holds. One level: Debian's fonts have no more, and a bomb has every
+// level to spend.
+FontImage unwrapped(const FontImage& file)
+{
+    if (!is_gzip(file)) return file;
+    FontImage inner = inflated(file);
+    if (is_gzip(inner)) fail("the gzip-compressed file holds gzip-compressed data again; only one level is read.");
+    return inner;
+}
+
+const FontKindRow& kind_of(const FontImage& font)
+{
+    if (const FontKindRow* row = find_font_kind(font)) return *row;
+    fail("This file is not a TrueTypeFont (it is none of the kinds the tool reads: %s, or any of them "
+         "gzip-compressed).",
+         font_kind_names().c_str());
 }
 
 }  // namespace
 
-void convert_font(FontImage font, const CellSink& sink, unsigned workers)
+void read_fonts(const FontImage& file, const FontOut& out)
 {
-    if (is_x11_font(font)) {
-        PrefixBuffer prefix;
-        FontStrikes strikes;
-        const auto read = [&] {
-            reset_prefix(prefix);
-            const char* kind = nullptr;
-            const std::exception_ptr failure =
-                capture_failure([&] { strikes = read_x11_strikes(font, prefix, kind); });
-            return std::pair{kind, failure};
-        };
-        auto [kind, failure] = read();
-        // The kind line comes first, a failure to read the font after it.
-        if (kind) std::fputs(kind, stdout);
-        if (failure) std::rethrow_exception(failure);
-        // A PCF file is drawn from as it stands: read again from a copy of
-        // its own where one of its files would write over it.
-        if (font.mapped_file && !sink.memory && writes_over_font(font, strikes, prefix, sink)) {
-            font = copied_font_image(font);
-            if (const std::exception_ptr again = read().second) std::rethrow_exception(again);
-        }
-        convert_strikes(strikes, prefix, sink, workers);
-        return;
+    const bool compressed = is_gzip(file);
+    bool said = false;
+    const FontOut marked{[&](const std::string& line) {
+                             out.say(compressed && !said ? line + ", gzip-compressed" : line);
+                             said = true;
+                         },
+                         out.convert};
+    try {
+        const FontImage font = unwrapped(file);
+        kind_of(font).read(font, marked);
+    } catch (const Failure&) {
+        // The kind is not known where inflating failed; the line says what is.
+        if (compressed && !said) out.say("  gzip-compressed file");
+        throw;
     }
-    convert_sfnt_fonts(font, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
-        // The font is read as it was when the run began, even by the strikes
-        // after one whose file is the font's own. The strikes read the font
-        // through this very object, so they read the copy.
-        if (font.mapped_file && !sink.memory && writes_over_font(font, strikes, prefix, sink))
-            font = copied_font_image(font);
-        convert_strikes(strikes, prefix, sink, workers);
-    });
+}
+
+void convert_font(FontImage font, const CellSink& sink, unsigned workers, const FileEvent& file_event)
+{
+    // A font whose own file the run may write over is read from a copy, taken
+    // before any of it is read: every strike then reads the font as it was
+    // when the run began.
+    if (font.mapped_file && !sink.memory && folder_may_hold_font(font, sink.folder)) font = copied_font_image(font);
+    std::size_t files = 0;
+    read_fonts(font, {put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
+                          files += convert_strikes(strikes, {prefix, sink, put_line, file_event, workers});
+                      }});
+    // Every line before says why each strike or member was passed over; this
+    // one says what that came to.
+    if (files == 0) put_line("  Nothing written: no strike of 15 rows or fewer");
+}
+
+std::size_t count_strikes_with_files(const FontImage& font)
+{
+    std::size_t count = 0;
+    read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                          for (const StrikeSource& source : strikes.strikes)
+                              if (gets_files(source)) ++count;
+                      }});
+    return count;
 }
 
 namespace {
@@ -90,7 +117,7 @@ int run_tool(int argc, char** argv)
         std::fputs(usage_text, stderr);
         return 1;
     case Options::Action::help:
-        std::fputs(help_text, stdout);
+        std::fputs(help_text().c_str(), stdout);
         return 0;
     case Options::Action::version:
         std::fputs(version_text, stdout);

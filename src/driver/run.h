@@ -3,11 +3,24 @@
 #include "cells/cell_file.h"
 #include "font_image.h"
 #include "pipeline/compose_ahead.h"
+#include "pipeline/font_out.h"
 
 // The whole run from the command line; returns the exit status.
 int run_tool(int argc, char** argv);
 
-// Everything after the file is read: the kind line, and every font's strikes
-// written into the sink, composed on up to workers threads. Ends through
-// fail.
-void convert_font(FontImage font, const CellSink& sink = {}, unsigned workers = available_workers());
+// Reads the file through the front end of its kind, gzip unwrapped first,
+// handing out each line and font as it comes: the first line (the file's
+// kind) marked ", gzip-compressed" for a gzip file, and where such a file
+// fails before any line, "  gzip-compressed file" before the failure goes on.
+void read_fonts(const FontImage& file, const FontOut& out);
+
+// Everything after the file is read: gzip unwrapped, the kind found, its
+// lines said and every font's strikes written into the sink, composed on up
+// to workers threads; file_event, where set, hears of each file. Ends
+// through fail.
+void convert_font(FontImage font, const CellSink& sink = {}, unsigned workers = available_workers(),
+                  const FileEvent& file_event = {});
+
+// The strikes that will get files, for the page's "strike n of m"; lists
+// the file without writing or saying anything. Ends through fail.
+std::size_t count_strikes_with_files(const FontImage& font);

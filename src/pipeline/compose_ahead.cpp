@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -84,15 +85,33 @@ Piece take_over(HandOver& h)
     return std::move(*h.piece);
 }
 
+// The buffers the strikes' cells are composed into: memory stays the same
+// however many strikes there are. Strike s stands in slot s % size, which a
+// task of strike s may fill only once the writer is done with strike
+// s - size, the slot's last tenant. This is the one place the rule is said:
+// workers ask may_fill before they take a task, and both sides find the
+// cells through slot.
+struct Ring {
+    std::vector<std::unique_ptr<Cell[]>> slots;
+};
+
+bool may_fill(const Ring& ring, std::size_t strike, std::size_t written)
+{
+    return strike < written + ring.slots.size();
+}
+
+Cell* slot(const Ring& ring, std::size_t strike)
+{
+    return ring.slots[strike % ring.slots.size()].get();
+}
+
 // Strikes composed on worker threads, ahead of the writer, in the order the
 // writer takes them. Each usable strike is strike_pieces tasks, taken in
 // order; task t is handed over through its own HandOver, made before any
-// worker starts. The cells of strike i stand in ring buffer
-// i % ring, which a task of strike i may fill only once the writer is done
-// with strike i - ring: memory stays the same however many strikes there are.
+// worker starts.
 struct Ahead {
     std::vector<const StrikeSource*> strikes;  // the usable ones
-    std::vector<std::unique_ptr<Cell[]>> ring;
+    Ring ring;
     std::vector<HandOver> handed;  // per task
     std::mutex mutex;
     std::condition_variable changed;
@@ -112,14 +131,14 @@ void work(Ahead& ahead)
             std::unique_lock lock(ahead.mutex);
             ahead.changed.wait(lock, [&] {
                 return ahead.stopping || ahead.failed || ahead.taken == tasks ||
-                       ahead.taken / strike_pieces < ahead.written + ahead.ring.size();
+                       may_fill(ahead.ring, ahead.taken / strike_pieces, ahead.written);
             });
             if (ahead.stopping || ahead.failed || ahead.taken == tasks) return;
             task = ahead.taken++;
         }
         const std::size_t s = task / strike_pieces;
         const int p = static_cast<int>(task % strike_pieces);
-        Piece piece = compose_piece(*ahead.strikes[s], s, p, ahead.ring[s % ahead.ring.size()].get(), mine);
+        Piece piece = compose_piece(*ahead.strikes[s], s, p, slot(ahead.ring, s), mine);
         if (piece.failure) {
             std::lock_guard lock(ahead.mutex);
             ahead.failed = true;
@@ -153,8 +172,8 @@ void start_workers(Workers& workers, unsigned count)
 {
     Ahead& ahead = workers.ahead;
     try {
-        ahead.ring.resize(count + 1);
-        for (auto& cells : ahead.ring) cells.reset(new Cell[strike_cells]);
+        ahead.ring.slots.resize(count + 1);
+        for (auto& cells : ahead.ring.slots) cells.reset(new Cell[strike_cells]);
         ahead.handed = std::vector<HandOver>(ahead.strikes.size() * strike_pieces);
         workers.threads.reserve(count);
     } catch (const std::bad_alloc&) {
@@ -185,7 +204,7 @@ Piece take_piece(PieceSource& from, const StrikeSource& source, std::size_t s, i
 
 Cell* cells_of(PieceSource& from, std::size_t s)
 {
-    return from.ahead ? from.ahead->ring[s % from.ahead->ring.size()].get() : from.cells.get();
+    return from.ahead ? slot(from.ahead->ring, s) : from.cells.get();
 }
 
 void done_with_strike(PieceSource& from)
@@ -203,19 +222,28 @@ std::span<const std::uint8_t> bytes_of(const Cell* cells, int first, int end)
     return {reinterpret_cast<const std::uint8_t*>(cells + first), static_cast<std::size_t>(end - first) * cell_size};
 }
 
+// The strike being written: which one, where its pieces come from and where
+// its files go.
+struct StrikeWrite {
+    const StrikeSource& source;
+    std::size_t s;  // among the usable strikes
+    PieceSource& from;
+    const WriteTarget& target;
+};
+
 // One file: its "Writing" line, then pieces [p_first, p_end) of the strike as
 // they come; where composing stopped, the complete cells before it stay in
 // the file and the failure is reported.
-void write_cell_file(CellFileKind kind, const StrikeSource& source, std::size_t s, int p_first, int p_end,
-                     PieceSource& from, const PrefixBuffer& prefix, const CellSink& sink, Piece first_piece)
+void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p_end, Piece first_piece)
 {
     char name[256];
-    build_cell_file_name(name, kind, source.line.widthMax, source.line.cell_height, prefix);
-    CellFile file = open_cell_file(sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
-    std::printf("Writing %s\n", file.path.c_str());
-    const Cell* cells = cells_of(from, s);
+    build_cell_file_name(name, kind, w.source.line.widthMax, w.source.line.cell_height, w.target.prefix);
+    CellFile file = open_cell_file(w.target.sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
+    w.target.say("Writing " + file.path);
+    if (w.target.file_event) w.target.file_event(file.path, w.source.line.widthMax, false);
+    const Cell* cells = cells_of(w.from, w.s);
     for (int p = p_first; p < p_end; ++p) {
-        const Piece piece = p == p_first ? first_piece : take_piece(from, source, s, p);
+        const Piece piece = p == p_first ? first_piece : take_piece(w.from, w.source, w.s, p);
         const auto bytes = bytes_of(cells, piece_first(p), piece.complete);
         if (piece.failure) {
             abandon_cell_file(file, bytes);
@@ -226,44 +254,42 @@ void write_cell_file(CellFileKind kind, const StrikeSource& source, std::size_t 
         else
             close_cell_file(file, bytes);
     }
+    if (w.target.file_event) w.target.file_event(file.path, w.source.line.widthMax, true);
 }
 
-void write_strike(const StrikeSource& source, std::size_t s, PieceSource& from, const PrefixBuffer& prefix,
-                  const CellSink& sink)
+void write_strike(const StrikeWrite& w)
 {
     // A strike that cannot be loaded has no files.
-    const Piece first = take_piece(from, source, s, 0);
+    const Piece first = take_piece(w.from, w.source, w.s, 0);
     if (first.complete < 0) std::rethrow_exception(first.failure);
-    write_cell_file(CellFileKind::a, source, s, 0, 1, from, prefix, sink, first);
-    write_cell_file(CellFileKind::j, source, s, 1, strike_pieces, from, prefix, sink,
-                    take_piece(from, source, s, 1));
-}
-
-bool is_usable(const StrikeSource& source)
-{
-    return !source.failure && source.line.cell_height <= cell_rows;
+    write_cell_file(w, CellFileKind::a, 0, 1, first);
+    write_cell_file(w, CellFileKind::j, 1, strike_pieces, take_piece(w.from, w.source, w.s, 1));
 }
 
 // Said, so that a font whose strikes are all too tall does not end in
 // silence, and a tall strike converted after all says why.
-void say_tall_strike(const StrikeSource& source)
+std::string say_tall_strike(const StrikeSource& source)
 {
+    char line[160];
     const int widthMax = source.line.widthMax;
     if (!source.tall) {
-        std::printf("  Strike %02dx%d: cell height %d is above %d, passed over\n", widthMax, source.line.cell_height,
-                    source.line.cell_height, cell_rows);
-        return;
+        std::snprintf(line, sizeof line, "  Strike %02dx%d: cell height %d is above %d, passed over", widthMax,
+                      source.line.cell_height, source.line.cell_height, cell_rows);
+        return line;
     }
     const TallStrike& tall = *source.tall;
     if (source.line.cell_height <= cell_rows)
-        std::printf("  Strike %02dx%d: cell height %d is above %d; its glyphs fit in %d rows\n", widthMax,
-                    tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+        std::snprintf(line, sizeof line, "  Strike %02dx%d: cell height %d is above %d; its glyphs fit in %d rows",
+                      widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
     else if (tall.ink_rows == 0)
-        std::printf("  Strike %02dx%d: cell height %d is above %d and its glyphs have no ink, passed over\n",
-                    widthMax, tall.cell_height, tall.cell_height, cell_rows);
+        std::snprintf(line, sizeof line,
+                      "  Strike %02dx%d: cell height %d is above %d and its glyphs have no ink, passed over", widthMax,
+                      tall.cell_height, tall.cell_height, cell_rows);
     else
-        std::printf("  Strike %02dx%d: cell height %d is above %d and its glyphs need %d rows, passed over\n",
-                    widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+        std::snprintf(line, sizeof line,
+                      "  Strike %02dx%d: cell height %d is above %d and its glyphs need %d rows, passed over",
+                      widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+    return line;
 }
 
 }  // namespace
@@ -279,19 +305,27 @@ unsigned available_workers()
     return std::thread::hardware_concurrency();
 }
 
-void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const CellSink& sink, unsigned workers)
+bool gets_files(const StrikeSource& source)
 {
+    return !source.failure && source.line.cell_height <= cell_rows;
+}
+
+std::size_t convert_strikes(const FontStrikes& font, const WriteTarget& target)
+{
+    // The workers are joined when running goes, before the ring they fill
+    // goes with ahead: running is declared after it, so it is destroyed
+    // first, however the writing ends.
     Ahead ahead;
     for (const StrikeSource& source : font.strikes)
-        if (is_usable(source)) ahead.strikes.push_back(&source);
+        if (gets_files(source)) ahead.strikes.push_back(&source);
 
     // Workers compose while this thread writes. Composing a strike takes
     // less than writing it, so two stay ahead of the writer; each one more
     // costs its start and its memory.
     Workers running(ahead);
     PieceSource from{nullptr, nullptr, {}};
-    if (ahead.strikes.size() >= 2 && workers >= 2)
-        start_workers(running, std::min<unsigned>({workers, static_cast<unsigned>(ahead.strikes.size()), 2}));
+    if (ahead.strikes.size() >= 2 && target.workers >= 2)
+        start_workers(running, std::min<unsigned>({target.workers, static_cast<unsigned>(ahead.strikes.size()), 2}));
     if (!running.threads.empty())
         from.ahead = &ahead;
     else
@@ -300,11 +334,12 @@ void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const 
     std::size_t s = 0;
     for (const StrikeSource& source : font.strikes) {
         if (source.failure) std::rethrow_exception(source.failure);
-        if (source.tall || source.line.cell_height > cell_rows) say_tall_strike(source);
-        if (!is_usable(source)) continue;
-        write_strike(source, s, from, prefix, sink);
+        if (source.tall || source.line.cell_height > cell_rows) target.say(say_tall_strike(source));
+        if (!gets_files(source)) continue;
+        write_strike(StrikeWrite{source, s, from, target});
         done_with_strike(from);
         ++s;
     }
     if (font.failure) std::rethrow_exception(font.failure);
+    return 2 * s;
 }

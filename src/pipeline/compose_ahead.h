@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "cells/cell_file.h"
 #include "cells/file_name.h"
 #include "pipeline/strike_source.h"
@@ -7,9 +11,27 @@
 // How many threads the machine lends this process.
 unsigned available_workers();
 
-// Writes the A and J files of every strike no taller than the cell into the
-// sink, and a line for every taller one, in the font's order; then reports
-// the failure that ended the font's listing, if any. With workers of two or
-// more and two usable strikes or more, strikes are composed ahead on two
-// threads while this one writes; what is written and said is the same.
-void convert_strikes(const FontStrikes& font, const PrefixBuffer& prefix, const CellSink& sink, unsigned workers);
+// Whether a strike has files of its own: it is no taller than the cell (or
+// its glyphs fit) and measuring it met no damage.
+bool gets_files(const StrikeSource& source);
+
+using FileEvent = std::function<void(const std::string& path, int widthMax, bool complete)>;
+
+// Where a font's files go and who hears of them.
+struct WriteTarget {
+    const PrefixBuffer& prefix;
+    const CellSink& sink;
+    std::function<void(const std::string& line)> say;  // a line for standard output, without its newline
+    // Told of each file as it is opened and once it is complete (the page's
+    // progress); may be empty.
+    FileEvent file_event;
+    unsigned workers;
+};
+
+// Writes the A and J files of every strike that gets files into the sink, and
+// a line for every taller one, in the font's order; then reports the failure
+// that ended the font's listing, if any. Returns the files written. With
+// workers of two or more and two such strikes or more, strikes are composed
+// ahead on two threads while this one writes; what is written and said is
+// the same.
+std::size_t convert_strikes(const FontStrikes& font, const WriteTarget& target);

@@ -1,8 +1,8 @@
 #include "sfnt/sfnt_font.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <optional>
 #include <unordered_map>
 
@@ -208,7 +208,7 @@ BitmapTables find_bitmap_tables(const TableList& tables)
 
 // One font's name, cmap and strikes, its directory already read.
 void convert_tables(const FontImage& font, const TableList& tables, const BitmapTables& bitmaps,
-                    const ConvertFont& convert)
+                    const FontOut& out)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
@@ -220,7 +220,7 @@ void convert_tables(const FontImage& font, const TableList& tables, const Bitmap
     if (!cmap) fail("This font has no cmap-data.");
 
     const SegmentTable segments = open_unicode_cmap(font, *cmap);
-    convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, segments), prefix);
+    out.convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, segments), prefix);
 }
 
 // Which bitmap table a member at an offset lacks, once its directory has been
@@ -231,14 +231,15 @@ using MissingTables = std::unordered_map<std::uint32_t, const char*>;
 // A member is converted as the font whose sfnt header stands at its offset;
 // one without embedded bitmaps, or not TrueType at all, is only noted.
 void convert_member(const FontImage& font, std::size_t member, std::uint32_t offset, MissingTables& missing_at,
-                    const ConvertFont& convert)
+                    const FontOut& out)
 {
+    const std::string number = std::to_string(member);
     const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
     if (!kind) {
-        std::printf("  Member %u: not a TrueType font, passed over\n", static_cast<unsigned>(member));
+        out.say("  Member " + number + ": not a TrueType font, passed over");
         return;
     }
-    std::fputs(kind, stdout);
+    out.say(kind);
     const auto known = missing_at.find(offset);
     const char* missing = known != missing_at.end() ? known->second : nullptr;
     if (!missing) {
@@ -249,25 +250,28 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
         else if (!bitmaps.location)
             missing = "bitmap location";
         if (!missing) {
-            convert_tables(font, tables, bitmaps, convert);
+            convert_tables(font, tables, bitmaps, out);
             return;
         }
         missing_at.emplace(offset, missing);
     }
-    std::printf("  Member %u: no %s table, passed over\n", static_cast<unsigned>(member), missing);
+    out.say("  Member " + number + ": no " + missing + " table, passed over");
 }
 
 }  // namespace
 
-void convert_sfnt_fonts(const FontImage& font, const ConvertFont& convert)
+void read_sfnt_fonts(const FontImage& font, const FontOut& out)
 {
-    if (check_font_kind(font) == FontKind::single) {
+    const char* kind_line = nullptr;
+    const FontKind kind = check_font_kind(font, kind_line);
+    out.say(kind_line);
+    if (kind == FontKind::single) {
         const TableList tables = build_table_list(font);
-        convert_tables(font, tables, find_bitmap_tables(tables), convert);
+        convert_tables(font, tables, find_bitmap_tables(tables), out);
         return;
     }
     const std::vector<std::uint32_t> offsets = read_collection_offsets(font);
     MissingTables missing_at;
     for (std::size_t member = 0; member < offsets.size(); ++member)
-        convert_member(font, member, offsets[member], missing_at, convert);
+        convert_member(font, member, offsets[member], missing_at, out);
 }

@@ -1,15 +1,14 @@
 #include "sfnt/table_list.h"
 
-#include <cstdio>
 #include <cstring>
 
 const char* sfnt_kind_line(std::uint32_t version)
 {
     switch (version) {
     case 0x00010000:
-        return "  Microsoft TrueType/OpenType\n";
+        return "  Microsoft TrueType/OpenType";
     case 0x74727565:  // 'true'
-        return "  Apple TrueType\n";
+        return "  Apple TrueType";
     default:
         return nullptr;
     }
@@ -38,17 +37,31 @@ const char* kind_of_refused(const FontImage& font)
 
 }  // namespace
 
-FontKind check_font_kind(const FontImage& font)
+bool is_sfnt_file(const FontImage& font)
+{
+    // What the refusals below can name is recognised too, so that such a file
+    // gets its own words.
+    if (font.bytes.empty()) return true;
+    if (bytes_after(font, 0) < 4) return false;
+    switch (read_u32(font, 0, "sfnt version")) {
+    case 0x00010000: case 0x74727565: case 0x74746366:  // 'true', 'ttcf'
+    case 0x774F4646: case 0x774F4632: case 0x4F54544F:  // 'wOFF', 'wOF2', 'OTTO'
+        return true;
+    default:
+        return false;
+    }
+}
+
+FontKind check_font_kind(const FontImage& font, const char*& kind_line)
 {
     if (bytes_after(font, 0) < 4) refuse_file(font);
     const std::uint32_t version = read_u32(font, 0, "sfnt version");
     if (version == 0x74746366) {  // 'ttcf'
-        std::fputs("  Microsoft TrueTypeCollection\n", stdout);
+        kind_line = "  Microsoft TrueTypeCollection";
         return FontKind::collection;
     }
-    const char* line = sfnt_kind_line(version);
-    if (!line) refuse_file(font);
-    std::fputs(line, stdout);
+    kind_line = sfnt_kind_line(version);
+    if (!kind_line) refuse_file(font);
     return FontKind::single;
 }
 

@@ -20,11 +20,17 @@ enum class TableMatch { first, last };
 
 enum class FontKind { single, collection };
 
-// Prints the file's kind line, or ends the run for a file that is neither a
-// TrueType font nor a collection.
-FontKind check_font_kind(const FontImage& font);
+// Whether the file's first bytes are those of a TrueType font or collection,
+// or of the kinds of sfnt the tool refuses by name (WOFF, WOFF2, CFF), or it
+// is empty.
+bool is_sfnt_file(const FontImage& font);
 
-// The kind line of an sfnt version, or null for a font that is not TrueType.
+// Sets the file's kind line, or ends the run for a file that is neither a
+// TrueType font nor a collection.
+FontKind check_font_kind(const FontImage& font, const char*& kind_line);
+
+// The kind line of an sfnt version (without its newline), or null for a font
+// that is not TrueType.
 const char* sfnt_kind_line(std::uint32_t version);
 
 // A collection's offsetTable: where each member's sfnt header stands.

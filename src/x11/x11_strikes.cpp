@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cells/draw_bits.h"
-#include "driver/gunzip.h"
 #include "x11/bdf_reader.h"
 #include "x11/pcf_reader.h"
 #include "x11/x11_prefix.h"
@@ -52,11 +51,6 @@ void compose_cell(const X11Strike& s, Cell& cell, int n)
 
 }  // namespace
 
-bool is_x11_font(const FontImage& font)
-{
-    return is_bdf(font) || is_pcf(font) || is_gzip(font);
-}
-
 FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
 {
     auto strike = std::make_shared<X11Strike>();
@@ -90,24 +84,15 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     return out;
 }
 
-FontStrikes read_x11_strikes(const FontImage& font, PrefixBuffer& prefix, const char*& kind_line)
+void read_x11_fonts(const FontImage& font, const FontOut& out)
 {
-    const bool compressed = is_gzip(font);
-    // Named before the reading, so that a failure follows the kind it met.
-    kind_line = compressed ? "  gzip-compressed X11 bitmap font\n" : "  X11 bitmap font\n";
-    const FontImage inflated = compressed ? gunzip_font_image(font) : FontImage{};
-    const FontImage& image = compressed ? inflated : font;
-    X11Font x11;
-    if (is_bdf(image)) {
-        kind_line = compressed ? "  X11 BDF bitmap font, gzip-compressed\n" : "  X11 BDF bitmap font\n";
-        x11 = read_bdf(image);
-    } else if (is_pcf(image)) {
-        kind_line = compressed ? "  X11 PCF bitmap font, gzip-compressed\n" : "  X11 PCF bitmap font\n";
-        x11 = read_pcf(image);
-    } else {
-        fail("the gzip-compressed file holds neither a BDF nor a PCF font.");
-    }
+    // Said before the reading, so that a failure follows the kind it met.
+    const bool bdf = is_bdf(font);
+    out.say(bdf ? "  X11 BDF bitmap font" : "  X11 PCF bitmap font");
+    X11Font x11 = bdf ? read_bdf(font) : read_pcf(font);
     const Charset charset = charset_of(x11.properties);
+    PrefixBuffer prefix;
+    reset_prefix(prefix);
     set_x11_prefix(prefix, x11.properties);
-    return x11_strikes_of(std::move(x11), charset);
+    out.convert(x11_strikes_of(std::move(x11), charset), prefix);
 }

@@ -32,6 +32,7 @@
 #include "sfnt_font.h"
 #include "support/font_image_of.h"
 #include "support/run_tool.h"
+#include "driver/run.h"
 #include "x11/x11_strikes.h"
 #include "x11_encoding.h"
 
@@ -141,10 +142,18 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
     FontStrikes strikes;
     PrefixBuffer prefix;
     reset_prefix(prefix);
-    const char* kind = nullptr;
+    std::string kind_line;
     std::vector<Cell> cells(strike_cells);
     try {
-        strikes = read_x11_strikes(font_image(read_file_bytes(path)), prefix, kind);
+        read_fonts(font_image(read_file_bytes(path)),
+                   {[&](const std::string& line) {
+                        if (kind_line.empty()) kind_line = line + "\n";
+                    },
+                    [&](const FontStrikes& read, const PrefixBuffer& named) {
+                        strikes = read;
+                        prefix = named;
+                    }});
+        const char* kind = kind_line.c_str();
         if (strikes.strikes.size() != 1) throw Failure{"not one strike"};
         const StrikeLine line = strikes.strikes[0].line;
         std::printf("%s (%s): %s  line: widthMax %d, H %d, ascent %d; FreeType's: widest %d, ascender %d, descender %d; prefix \"%s\"\n",

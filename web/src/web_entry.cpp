@@ -1,60 +1,84 @@
 // The converter as the page's worker and the node check call it: the font's
 // bytes in, the lines on standard output and standard error as the command
-// line prints them, and the cell files kept in memory until the next run.
+// line prints them, events for the page's progress, and the cell files kept
+// in memory until the next run.
 
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#include "cell_layout.h"
 #include "driver/run.h"
-#include "sfnt/sfnt_font.h"
-#include "x11/x11_strikes.h"
 
 namespace {
 
 std::vector<MemoryFile> files;
+std::vector<int> width_max;  // of each file
 
 FontImage image_of(const std::uint8_t* bytes, std::size_t size)
 {
     return {{bytes, size}, nullptr, std::nullopt};
 }
 
+enum Event { strike_begins = 0, file_complete = 1 };
+
+#ifdef __EMSCRIPTEN__
+EM_JS(void, post_event, (int type, int a, int b), {
+    if (Module.kelmuEvent) Module.kelmuEvent(type, a, b);
+});
+#else
+void post_event(int, int, int) {}
+#endif
+
 }  // namespace
 
 extern "C" {
 
 // The strikes that will be written, for the page's "strike n of m"; -1 when
-// the font cannot be listed, in which case the run itself says why. It
-// prints the kind lines too: the caller keeps them from the user.
+// the font cannot be listed, in which case the run itself says why.
 int kelmu_count_strikes(const std::uint8_t* bytes, std::size_t size)
 {
-    int count = 0;
-    const FontImage font = image_of(bytes, size);
     try {
-        if (is_x11_font(font)) return 1;
-        convert_sfnt_fonts(font, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-            for (const StrikeSource& source : strikes.strikes)
-                if (source.line.cell_height <= cell_rows) ++count;
-        });
+        return static_cast<int>(count_strikes_with_files(image_of(bytes, size)));
     } catch (...) {
-        std::fflush(stdout);
         return -1;
     }
-    std::fflush(stdout);
-    return count;
 }
 
 // The run as run_tool makes it, after the file is read: 0, or 1 once the
 // error line is printed. The files written before a failure stay, as they
-// stay on disk.
+// stay on disk. Each strike's files beginning and each file complete is
+// posted to the page as it happens.
 int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
 {
     files.clear();
     files.shrink_to_fit();
+    width_max.clear();
     int status = 0;
+    const FontImage font = image_of(bytes, size);
+    int strikes = -1;
     try {
-        convert_font(image_of(bytes, size), CellSink{{}, &files, false}, 1);
+        strikes = static_cast<int>(count_strikes_with_files(font));
+    } catch (...) {
+    }
+    int strike = 0;
+    const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
+        if (!complete) {
+            // Opened: the file is in the list. The A file opens each strike's two.
+            width_max.push_back(widthMax);
+            if (width_max.size() % 2 == 1) post_event(strike_begins, ++strike, strikes);
+            return;
+        }
+        std::fflush(stdout);
+        post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
+    };
+    try {
+        convert_font(font, CellSink{{}, &files, false}, 1, on_file);
     } catch (const Failure& failure) {
         report_failure(failure.message);
         status = 1;
@@ -71,11 +95,22 @@ int kelmu_file_count() { return static_cast<int>(files.size()); }
 const char* kelmu_file_name(int i) { return files[static_cast<std::size_t>(i)].name.c_str(); }
 const std::uint8_t* kelmu_file_bytes(int i) { return files[static_cast<std::size_t>(i)].bytes.data(); }
 std::size_t kelmu_file_size(int i) { return files[static_cast<std::size_t>(i)].bytes.size(); }
+// The widthMax of the strike the file is of: the header of its blank cells.
+int kelmu_file_width_max(int i) { return width_max[static_cast<std::size_t>(i)]; }
+
+// The cell layout, so that the page draws what the converter writes.
+int kelmu_cell_size() { return cell_size; }
+int kelmu_cell_columns() { return cell_columns; }
+int kelmu_cell_rows() { return cell_rows; }
+int kelmu_cell_header_bytes() { return cell_header_bytes; }
+int kelmu_a_file_cells() { return a_file_cells; }
+int kelmu_jis_grid_side() { return jis_grid_side; }
 
 void kelmu_release_files()
 {
     files.clear();
     files.shrink_to_fit();
+    width_max.clear();
 }
 
 }  // extern "C"
