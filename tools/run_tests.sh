@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: the normal build, its end-to-end tests
-# again on one core, the same suite under AddressSanitizer and
+# again on one core, the converter built without zlib, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the manual pages' lint, the
 # install rules, a bounded fuzz run, the 32-bit Windows build under wine, the
 # page in the browser and the release packages.
@@ -80,6 +80,9 @@ echo "== the end-to-end tests on one core, where strikes are composed without th
 # The first core this shell may run on; the tool counts the cores it is given.
 one_core=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
 taskset -c "$one_core" build/tests/kelmu_tests --gtest_filter='*EndToEnd*' --gtest_brief=1
+
+echo "== the converter built without zlib, as on a machine with the C++ toolchain alone"
+bash tools/ci/no_zlib.sh "$PWD/build" "$PWD/build-nozlib"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null
