@@ -87,7 +87,9 @@ TEST(X11CharsetErrors, UnknownOrMissingCharset)
         SCOPED_TRACE(pcf ? "PCF" : "BDF");
         expect_failures({
             {"Unknown", pcf ? build_pcf(koi) : bytes_of(bdf_text(koi)),
-             "the font's charset KOI8-R is not one the tool converts."},
+             "the font's charset KOI8-R is not one the tool converts (it converts JISX0208.1978-0, JISX0208.1983-0, "
+             "JISX0208.1990-0, JISX0213.2000-1, JISX0213.2004-1, JISX0201.1976-0, ISO10646-1, ISO8859-1 and "
+             "ISO646.1991-IRV)."},
             {"None", pcf ? build_pcf(none) : bytes_of(bdf_text(none)),
              "the font names no charset: its FONT is no XLFD name and it lacks CHARSET_REGISTRY or "
              "CHARSET_ENCODING."},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <string>
 
 #include "cell_layout.h"
 #include "fail.h"
@@ -53,6 +55,25 @@ std::array<std::int16_t, j_file_cells> derive_twins()
 
 }  // namespace
 
+namespace {
+
+// The charsets the tool converts, and how.
+struct KnownCharset {
+    const char* name;
+    CharsetRule rule;
+    int last_code;  // the unicode rule's highest code
+};
+
+constexpr KnownCharset known_charsets[] = {
+    {"JISX0208.1978-0", CharsetRule::jis_x0208, 0}, {"JISX0208.1983-0", CharsetRule::jis_x0208, 0},
+    {"JISX0208.1990-0", CharsetRule::jis_x0208, 0}, {"JISX0213.2000-1", CharsetRule::jis_x0208, 0},
+    {"JISX0213.2004-1", CharsetRule::jis_x0208, 0}, {"JISX0201.1976-0", CharsetRule::jis_x0201, 0},
+    {"ISO10646-1", CharsetRule::unicode, 0xFFFF},   {"ISO8859-1", CharsetRule::unicode, 0xFF},
+    {"ISO646.1991-IRV", CharsetRule::unicode, 0x7E},
+};
+
+}  // namespace
+
 Charset charset_of(const X11Properties& p)
 {
     std::string name;
@@ -61,13 +82,14 @@ Charset charset_of(const X11Properties& p)
             fail("the font names no charset: its FONT is no XLFD name and it lacks CHARSET_REGISTRY or CHARSET_ENCODING.");
         name = *p.CHARSET_REGISTRY + "-" + *p.CHARSET_ENCODING;
     }
-    for (const char* jis : {"JISX0208.1978-0", "JISX0208.1983-0", "JISX0208.1990-0", "JISX0213.2000-1", "JISX0213.2004-1"})
-        if (same_text(name, jis)) return {name, CharsetRule::jis_x0208, 0};
-    if (same_text(name, "JISX0201.1976-0")) return {name, CharsetRule::jis_x0201, 0};
-    if (same_text(name, "ISO10646-1")) return {name, CharsetRule::unicode, 0xFFFF};
-    if (same_text(name, "ISO8859-1")) return {name, CharsetRule::unicode, 0xFF};
-    if (same_text(name, "ISO646.1991-IRV")) return {name, CharsetRule::unicode, 0x7E};
-    fail("the font's charset %s is not one the tool converts.", name.c_str());
+    for (const KnownCharset& known : known_charsets)
+        if (same_text(name, known.name)) return {name, known.rule, known.last_code};
+    std::string names;
+    for (const KnownCharset& known : known_charsets) {
+        if (!names.empty()) names += &known == std::end(known_charsets) - 1 ? " and " : ", ";
+        names += known.name;
+    }
+    fail("the font's charset %s is not one the tool converts (it converts %s).", name.c_str(), names.c_str());
 }
 
 int font_code_of(const Charset& charset, CellCode cell)
