@@ -3,13 +3,15 @@ set(CPACK_PACKAGE_NAME ttf2kelmu)
 set(CPACK_PACKAGE_VENDOR "the ttf2kelmu authors")
 set(CPACK_PACKAGE_CONTACT "ttf2kelmu authors <ttf2kelmu@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "convert the embedded bitmaps of a TrueType font to kelmu font files")
+    "convert bitmap fonts (TrueType, BDF, PCF) to kelmu font files")
 # dpkg shows the extended description as it stands, so it is wrapped here,
 # below 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "ttf2kelmu writes the embedded bitmap strikes of a TrueType font as kelmu
-cell files, one file of single-byte codes and one of the 94 x 94 double-byte
-grid for each strike up to 15 pixels high.
+    "ttf2kelmu writes the bitmap strikes of a font as kelmu cell files, one file
+of single-byte codes and one of the 94 x 94 double-byte grid for each strike
+up to 15 pixels high. It reads TrueType and OpenType fonts and collections
+with embedded bitmaps, X11 bitmap fonts in BDF and PCF, and any of them
+gzip-compressed.
 
 kelmu2png draws such a file as a PNG image, to check the cells by eye.")
 set(CPACK_STRIP_FILES ON)
