@@ -21,7 +21,7 @@ const std::string usage =
     "usage:  ttf2kelmu file.ttf\n";
 const std::string help =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
-    "usage:  ttf2kelmu [-d DIR] file.ttf\n"
+    "usage:  ttf2kelmu [-d DIR] [-a FONT2] file.ttf\n"
     "\n"
     "Reads one font, of any of these kinds, told by its content:\n"
     "  TrueType or OpenType with bitmaps and their collections, BDF, PCF, or any\n"
@@ -30,6 +30,8 @@ const std::string help =
     "\n"
     "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
     "                            (default: the current folder)\n"
+    "  -a FONT2, --ank FONT2     take every A file's cells from FONT2's strike of\n"
+    "                            the same cell height (the A half of a pair)\n"
     "  -h, --help                print this text and exit\n"
     "  -V, --version             print the version and exit\n"
     "  --                        end of options: a font named -x is then just -x\n";

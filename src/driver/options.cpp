@@ -35,7 +35,7 @@ std::string wrapped(const std::string& text, const char* indent, std::size_t wid
 std::string help_text()
 {
     return "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
-           "usage:  ttf2kelmu [-d DIR] file.ttf\n"
+           "usage:  ttf2kelmu [-d DIR] [-a FONT2] file.ttf\n"
            "\n"
            "Reads one font, of any of these kinds, told by its content:\n" +
            wrapped(font_kind_names() + ", or any of them gzip-compressed", "  ", 74) +
@@ -43,6 +43,8 @@ std::string help_text()
            "\n"
            "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
            "                            (default: the current folder)\n"
+           "  -a FONT2, --ank FONT2     take every A file's cells from FONT2's strike of\n"
+           "                            the same cell height (the A half of a pair)\n"
            "  -h, --help                print this text and exit\n"
            "  -V, --version             print the version and exit\n"
            "  --                        end of options: a font named -x is then just -x\n";
@@ -74,6 +76,13 @@ Options parse_options(int argc, char** argv)
             } else if (std::strncmp(arg, "--output-dir=", 13) == 0) {
                 if (!options.output_dir.empty() || arg[13] == '\0') return misuse;
                 options.output_dir = arg + 13;
+            } else if (std::strcmp(arg, "-a") == 0 || std::strcmp(arg, "--ank") == 0) {
+                if (i + 1 == argc || !options.ank_font.empty()) return misuse;
+                options.ank_font = argv[++i];
+                if (options.ank_font.empty()) return misuse;
+            } else if (std::strncmp(arg, "--ank=", 6) == 0) {
+                if (!options.ank_font.empty() || arg[6] == '\0') return misuse;
+                options.ank_font = arg + 6;
             } else {
                 return misuse;
             }

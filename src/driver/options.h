@@ -7,6 +7,7 @@ struct Options {
     enum class Action { convert, help, version, usage } action = Action::usage;
     std::string font;
     std::string output_dir;  // empty: the current folder
+    std::string ank_font;    // -a: the font whose A cells the A files take; empty: none
 };
 
 Options parse_options(int argc, char** argv);

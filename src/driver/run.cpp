@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "driver/ank_font.h"
 #include "driver/font_image_file.h"
 #include "driver/font_kinds.h"
 #include "driver/gunzip.h"
@@ -71,15 +72,29 @@ void read_fonts(const FontImage& file, const FontOut& out)
     }
 }
 
-void convert_font(FontImage font, const CellSink& sink, unsigned workers, const FileEvent& file_event)
+FontImage guarded(FontImage font, const CellSink& sink)
 {
     // A font whose own file the run may write over is read from a copy, taken
     // before any of it is read: every strike then reads the font as it was
     // when the run began.
-    if (font.mapped_file && !sink.memory && folder_may_hold_font(font, sink.folder)) font = copied_font_image(font);
+    if (font.mapped_file && !sink.memory && folder_may_hold_font(font, sink.folder)) return copied_font_image(font);
+    return font;
+}
+
+void convert_font(FontImage font, const CellSink& sink, unsigned workers, const FileEvent& file_event,
+                  const AnkFont* ank)
+{
+    font = guarded(std::move(font), sink);
+    if (ank) check_ank_heights(font, *ank);
     std::size_t files = 0;
     read_fonts(font, {put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
-                          files += convert_strikes(strikes, {prefix, sink, put_line, file_event, workers});
+                          const WriteTarget target{prefix, sink, put_line, file_event, workers};
+                          if (!ank) {
+                              files += convert_strikes(strikes, target);
+                              return;
+                          }
+                          put_line(ank_line(*ank, strikes));
+                          files += convert_strikes(with_ank_cells(strikes, *ank), target);
                       }});
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
@@ -127,7 +142,16 @@ int run_tool(int argc, char** argv)
     }
     try {
         if (!options.output_dir.empty()) check_output_dir(options.output_dir);
-        convert_font(load_font_image(options.font.c_str()), CellSink{options.output_dir, nullptr, false});
+        const CellSink sink{options.output_dir, nullptr, false};
+        FontImage font = load_font_image(options.font.c_str());
+        if (options.ank_font.empty()) {
+            convert_font(std::move(font), sink);
+        } else {
+            // Read and composed first: damage in it fails the run before any file.
+            const AnkFont ank =
+                read_ank_font(guarded(load_font_image(options.ank_font.c_str()), sink), options.ank_font);
+            convert_font(std::move(font), sink, available_workers(), {}, &ank);
+        }
     } catch (const Failure& failure) {
         report_failure(failure.message);
         return 1;

@@ -16,10 +16,15 @@ void read_fonts(const FontImage& file, const FontOut& out);
 
 // Everything after the file is read: gzip unwrapped, the kind found, its
 // lines said and every font's strikes written into the sink, composed on up
-// to workers threads; file_event, where set, hears of each file. Ends
-// through fail.
+// to workers threads; file_event, where set, hears of each file. With ank,
+// every A file takes that font's cells instead. Ends through fail.
+struct AnkFont;
 void convert_font(FontImage font, const CellSink& sink = {}, unsigned workers = available_workers(),
-                  const FileEvent& file_event = {});
+                  const FileEvent& file_event = {}, const AnkFont* ank = nullptr);
+
+// The font image as the run reads it: a copy of its own where the sink's
+// folder may hold the very file it is mapped from.
+FontImage guarded(FontImage font, const CellSink& sink);
 
 // The strikes that will get files, for the page's "strike n of m"; lists
 // the file without writing or saying anything. Ends through fail.

@@ -1,0 +1,115 @@
+#include "driver/ank_font.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "cell_layout.h"
+#include "driver/run.h"
+#include "pipeline/compose_ahead.h"
+
+namespace {
+
+const AnkStrike* ank_strike_of(const AnkFont& ank, int cell_height)
+{
+    for (const AnkStrike& strike : ank.strikes)
+        if (strike.line.cell_height == cell_height) return &strike;
+    return nullptr;
+}
+
+std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& source)
+{
+    auto cells = std::make_shared<std::vector<Cell>>(a_file_cells);
+    const CellComposer composer = source.start();
+    int complete = 0;
+    composer(cells->data(), 0, a_file_cells, complete);
+    return cells;
+}
+
+std::string strike_name(const StrikeLine& line)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02dx%d", line.widthMax, line.cell_height);
+    return name;
+}
+
+}  // namespace
+
+AnkFont read_ank_font(const FontImage& font, const std::string& name)
+{
+    AnkFont ank{name, {}, {}};
+    try {
+        read_fonts(font, {[&](const std::string& line) {
+                              if (ank.kind.empty()) ank.kind = line.substr(line.find_first_not_of(' '));
+                          },
+                          [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                              // Damage anywhere in them, a strike no other
+                              // height would reach included, fails the run
+                              // before the pair writes anything.
+                              for (const StrikeSource& source : strikes.strikes) {
+                                  if (source.failure) std::rethrow_exception(source.failure);
+                                  if (!gets_files(source) || ank_strike_of(ank, source.line.cell_height)) continue;
+                                  ank.strikes.push_back({source.line, compose_a_cells(source)});
+                              }
+                              if (strikes.failure) std::rethrow_exception(strikes.failure);
+                          }});
+    } catch (const Failure& failure) {
+        throw Failure{name + " (the -a font): " + failure.message};
+    }
+    return ank;
+}
+
+void check_ank_heights(const FontImage& font, const AnkFont& ank)
+{
+    std::vector<int> heights;
+    try {
+        read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                              for (const StrikeSource& source : strikes.strikes)
+                                  if (gets_files(source)) heights.push_back(source.line.cell_height);
+                          }});
+    } catch (const Failure&) {
+        // The run itself meets the damage, after the files before it.
+    }
+    for (const int height : heights) {
+        if (ank_strike_of(ank, height)) continue;
+        std::string theirs;
+        for (const AnkStrike& strike : ank.strikes)
+            theirs += (theirs.empty() ? "" : ", ") + std::to_string(strike.line.cell_height);
+        fail("the -a font has no strike of cell height %d (its strikes: %s)", height,
+             theirs.empty() ? "none" : theirs.c_str());
+    }
+}
+
+std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
+{
+    std::vector<const AnkStrike*> used;
+    for (const StrikeSource& source : strikes.strikes) {
+        if (!gets_files(source)) continue;
+        const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
+        if (strike && std::find(used.begin(), used.end(), strike) == used.end()) used.push_back(strike);
+    }
+    std::string line = "  A cells from " + ank.name + ": " + ank.kind + (used.size() == 1 ? ", strike" : ", strikes");
+    for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + strike_name(used[i]->line);
+    return line;
+}
+
+FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
+{
+    FontStrikes paired = strikes;
+    for (StrikeSource& source : paired.strikes) {
+        if (!gets_files(source)) continue;
+        const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
+        if (!strike) fail("the -a font has no strike of cell height %d", source.line.cell_height);
+        source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
+            CellComposer composer = own();
+            return [composer, cells](Cell* out, int first, int end, int& complete) {
+                for (; first < std::min(end, a_file_cells); ++first) {
+                    out[first] = (*cells)[static_cast<std::size_t>(first)];
+                    complete = first + 1;
+                }
+                if (first < end) composer(out, first, end, complete);
+            };
+        };
+    }
+    return paired;
+}
