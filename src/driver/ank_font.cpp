@@ -88,6 +88,7 @@ std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
         const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
         if (strike && std::find(used.begin(), used.end(), strike) == used.end()) used.push_back(strike);
     }
+    if (used.empty()) return {};  // no file of this font takes them
     std::string line = "  A cells from " + ank.name + ": " + ank.kind + (used.size() == 1 ? ", strike" : ", strikes");
     for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + strike_name(used[i]->line);
     return line;

@@ -31,7 +31,8 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name);
 // gets files has a cell height the -a font has no strike of.
 void check_ank_heights(const FontImage& font, const AnkFont& ank);
 
-// The line said after a font's kind line: where its A cells come from.
+// The line said after a font's kind line: where its A cells come from; empty
+// where none of its strikes gets files.
 std::string ank_line(const AnkFont& ank, const FontStrikes& strikes);
 
 // The strikes with every A file's cells taken from the -a font's strike of

@@ -93,7 +93,7 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                               files += convert_strikes(strikes, target);
                               return;
                           }
-                          put_line(ank_line(*ank, strikes));
+                          if (const std::string line = ank_line(*ank, strikes); !line.empty()) put_line(line);
                           files += convert_strikes(with_ank_cells(strikes, *ank), target);
                       }});
     // Every line before says why each strike or member was passed over; this
