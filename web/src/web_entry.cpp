@@ -13,6 +13,7 @@
 #endif
 
 #include "cell_layout.h"
+#include "driver/ank_font.h"
 #include "driver/run.h"
 
 namespace {
@@ -53,8 +54,10 @@ int kelmu_count_strikes(const std::uint8_t* bytes, std::size_t size)
 // The run as run_tool makes it, after the file is read: 0, or 1 once the
 // error line is printed. The files written before a failure stay, as they
 // stay on disk. Each strike's files beginning and each file complete is
-// posted to the page as it happens.
-int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
+// posted to the page as it happens. With ank_bytes, the A files take that
+// font's A cells, as -a does; ank_name names it in its lines.
+int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* ank_bytes,
+                       std::size_t ank_size, const char* ank_name)
 {
     files.clear();
     files.shrink_to_fit();
@@ -78,7 +81,12 @@ int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
         post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
     };
     try {
-        convert_font(font, CellSink{{}, &files, false}, 1, on_file);
+        if (!ank_bytes) {
+            convert_font(font, CellSink{{}, &files, false}, 1, on_file);
+        } else {
+            const AnkFont ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
+            convert_font(font, CellSink{{}, &files, false}, 1, on_file, &ank);
+        }
     } catch (const Failure& failure) {
         report_failure(failure.message);
         status = 1;
@@ -89,6 +97,11 @@ int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
+}
+
+int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
+{
+    return kelmu_convert_pair(bytes, size, nullptr, 0, nullptr);
 }
 
 int kelmu_file_count() { return static_cast<int>(files.size()); }
