@@ -54,7 +54,7 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
                               if (strikes.failure) std::rethrow_exception(strikes.failure);
                           }});
     } catch (const Failure& failure) {
-        throw Failure{name + " (the -a font): " + failure.message};
+        fail("%s (the -a font): %s", name.c_str(), failure.message.c_str());
     }
     return ank;
 }
