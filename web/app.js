@@ -3,46 +3,80 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
-const state = { files: [], shown: -1, fontName: '', worker: null, busy: false, strikes: -1, written: 0 };
+// cells: the cell layout, which the worker reports once the converter is
+// loaded; until then no font is taken.
+const state = { files: [], shown: -1, fontName: '', worker: null, cells: null, busy: false, strike: null, lastOut: '' };
 
 function setStatus(text) { $('status').textContent = text; }
 
+// The converter runs in a Web Worker, which a page opened from disk (origin
+// "null") may not start: it says so and how to serve it, in the README's
+// words, rather than wait for a worker that never comes.
+const fromDisk = location.protocol === 'file:';
+const serveHint = 'This page must be served, not opened from disk: the converter runs in a Web Worker, ' +
+  'which the browser does not start for a file:// page. In the source folder run ' +
+  'web/build.sh && node web/test/serve.mjs and open the address it prints (http://127.0.0.1:…/).';
+
+function workerFailed(text) {
+  state.busy = false;
+  state.cells = null;
+  $('progress').hidden = true;
+  delete $('status').dataset.ready;
+  setStatus(text);
+  $('status').dataset.failed = 'true';
+}
+
 function startWorker() {
-  const worker = new Worker('worker.js');
+  let worker;
+  try {
+    worker = new Worker('worker.js');
+  } catch (error) {
+    workerFailed(`The converter could not start: ${error.message}.`);
+    return null;
+  }
   worker.onmessage = (event) => onWorkerMessage(event.data);
-  worker.onerror = (event) => {
-    state.busy = false;
-    $('progress').hidden = true;
-    setStatus(`The converter could not run: ${event.message || 'the worker failed'}.`);
-  };
+  worker.onerror = (event) => workerFailed(`The converter could not run: ${event.message || 'the worker failed'}.`);
   return worker;
 }
 
 function onWorkerMessage(message) {
-  if (message.type === 'strikes') {
-    state.strikes = message.strikes;
-    if (message.strikes > 0) {
-      $('progress').max = message.strikes;
-      $('progress').value = 0;
-    }
+  if (message.type === 'ready') {
+    state.cells = message.layout;
+    if (!state.busy) setStatus('Ready: choose or drop a font.');
+    $('status').dataset.ready = 'true';
+  } else if (message.type === 'failed') {
+    workerFailed(`The converter could not load: ${message.message}.`);
   } else if (message.type === 'line') {
     addLine(message.stream, message.text);
-    // A strike's A file comes first: its line starts the strike.
-    if (message.stream === 'out' && /^Writing .*A\.bin$/.test(message.text)) {
-      state.written++;
-      $('progress').value = state.written;
-      setStatus(state.strikes > 0 ? `Converting: strike ${state.written} of ${state.strikes}`
-        : `Converting: strike ${state.written}`);
+    if (message.stream === 'out') state.lastOut = message.text;
+  } else if (message.type === 'strike') {
+    state.strike = { n: message.n, m: message.m, files: 0 };
+    // Each strike writes its A file and its J file.
+    $('progress').max = 2 * message.m;
+    $('progress').value = 2 * (message.n - 1);
+    setStatus(`Converting: strike ${message.n} of ${message.m}`);
+  } else if (message.type === 'file') {
+    const s = state.strike;
+    if (s) {
+      s.files++;
+      $('progress').value = 2 * (s.n - 1) + s.files;
+      setStatus(`Converting: strike ${s.n} of ${s.m}, wrote ${message.name}`);
     }
   } else if (message.type === 'done') {
     state.busy = false;
     $('progress').hidden = true;
     $('log').dataset.status = String(message.status);
-    const verdict = message.status === 0 ? 'Converted' : 'Failed (exit status 1)';
-    setStatus(`${verdict}: ${state.fontName}, ${message.files.length} files in ${message.ms.toFixed(0)} ms`);
+    const ms = message.ms.toFixed(0);
+    if (message.status === 0 && message.files.length === 0) {
+      // The converter's own last line says why nothing was written.
+      setStatus(`${state.lastOut.trim()} (${state.fontName}, ${ms} ms)`);
+    } else {
+      const verdict = message.status === 0 ? 'Converted' : 'Failed (exit status 1)';
+      setStatus(`${verdict}: ${state.fontName}, ${message.files.length} files in ${ms} ms`);
+    }
     $('status').dataset.ms = message.ms.toFixed(1);
     $('status').dataset.done = 'true';
-    showFiles(message.files.map((f) => ({ name: f.name, bytes: new Uint8Array(f.bytes.buffer || f.bytes) })));
+    showFiles(message.files.map((f) => ({ name: f.name, widthMax: f.widthMax, bytes: new Uint8Array(f.bytes.buffer || f.bytes) })));
   }
 }
 
@@ -57,8 +91,8 @@ function resetOutput(name) {
   state.fontName = name;
   state.files = [];
   state.shown = -1;
-  state.strikes = -1;
-  state.written = 0;
+  state.strike = null;
+  state.lastOut = '';
   $('log').textContent = '';
   delete $('log').dataset.status;
   delete $('status').dataset.done;
@@ -69,19 +103,22 @@ function resetOutput(name) {
 }
 
 async function openFile(file) {
+  // Without the converter nothing can be read; the status already says why.
+  if (!state.cells) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (/\.bin$/i.test(file.name) && kelmuKind(bytes.length)) {
+  if (/\.bin$/i.test(file.name) && kelmuKind(state.cells, bytes.length)) {
     resetOutput(file.name);
     $('log').textContent = '(a kelmu file: nothing to convert)\n';
     setStatus(`Showing ${file.name}`);
     $('status').dataset.done = 'true';
-    showFiles([{ name: file.name, bytes }]);
+    showFiles([{ name: file.name, widthMax: guessWidthMax(state.cells, bytes), bytes }]);
     return;
   }
   // A new font stops the one still converting.
   if (state.busy && state.worker) {
     state.worker.terminate();
     state.worker = startWorker();
+    if (!state.worker) return;
   }
   resetOutput(file.name);
   state.busy = true;
@@ -118,7 +155,7 @@ function showFiles(files) {
       download(file.name, new Blob([file.bytes], { type: 'application/octet-stream' }));
     };
     li.append(get, ` (${file.bytes.length} bytes)`);
-    if (kelmuKind(file.bytes.length)) {
+    if (kelmuKind(state.cells, file.bytes.length)) {
       const view = document.createElement('button');
       view.type = 'button';
       view.className = 'view';
@@ -129,12 +166,10 @@ function showFiles(files) {
     list.append(li);
   });
   $('zip').disabled = files.length === 0;
-  const first = files.findIndex((f) => kelmuKind(f.bytes.length));
-  if (first >= 0) showSheet(first);
-}
-
-function zipName() {
-  return (state.fontName.replace(/\.[^.]*$/, '') || 'kelmu') + '-kelmu.zip';
+  // A JIS font's A file is blank: the first sheet with ink is the one to see.
+  const sheets = files.map((f, i) => i).filter((i) => kelmuKind(state.cells, files[i].bytes.length));
+  const inked = sheets.find((i) => sheetHasInk(state.cells, files[i].bytes));
+  if (sheets.length) showSheet(inked === undefined ? sheets[0] : inked);
 }
 
 function zoomLevels(kind) {
@@ -146,7 +181,8 @@ let sheet = null;
 
 function showSheet(i) {
   const file = state.files[i];
-  const kind = kelmuKind(file.bytes.length);
+  const C = state.cells;
+  const kind = kelmuKind(C, file.bytes.length);
   state.shown = i;
   [...$('files').children].forEach((li, n) => li.classList.toggle('shown', n === i));
   const zoom = $('zoom');
@@ -159,7 +195,7 @@ function showSheet(i) {
     zoom.append(option);
   }
   zoom.value = String(zoomLevels(kind).includes(wanted) ? wanted : 2);
-  $('view-title').textContent = `${file.name}: ${kind === 'a' ? 'A file, 159 cells' : 'J file, the 94 × 94 grid'}`;
+  $('view-title').textContent = `${file.name}: ${kind === 'a' ? `A file, ${C.aCells} cells` : `J file, the ${C.jSide} × ${C.jSide} grid`}`;
   $('viewer').hidden = false;
   drawSheet();
 }
@@ -167,10 +203,11 @@ function showSheet(i) {
 function drawSheet() {
   if (state.shown < 0) return;
   const file = state.files[state.shown];
-  const kind = kelmuKind(file.bytes.length);
+  const C = state.cells;
+  const kind = kelmuKind(C, file.bytes.length);
   const scale = Number($('zoom').value);
-  const widthMax = widthMaxOf(file.name, file.bytes);
-  const drawn = renderSheet(file.bytes, kind, scale, $('mark-blank').checked, widthMax);
+  const widthMax = file.widthMax;
+  const drawn = renderSheet(C, file.bytes, kind, scale, $('mark-blank').checked, widthMax);
   const canvas = $('sheet');
   canvas.width = drawn.layout.width;
   canvas.height = drawn.layout.height;
@@ -202,9 +239,10 @@ function describeCell(event) {
   const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
   const cell = cellAt(sheet.layout, x, y);
   if (cell < 0) { $('hover').textContent = ''; return; }
-  const code = cellCode(sheet.kind, cell);
-  const advance = sheet.file.bytes[cell * 32];
-  const blank = isBlankCell(sheet.file.bytes, cell, sheet.widthMax);
+  const C = state.cells;
+  const code = cellCode(C, sheet.kind, cell);
+  const advance = sheet.file.bytes[cell * C.cellSize];
+  const blank = isBlankCell(C, sheet.file.bytes, cell, sheet.widthMax);
   $('hover').textContent = `${code.label} ${code.char ? `“${code.char}”` : ''} · ` +
     (blank ? `blank cell (widthMax ${advance})` : `advance ${advance}`);
 }
@@ -218,7 +256,7 @@ $('sheet').onmouseleave = () => { $('hover').textContent = ''; };
 $('zip').onclick = () => {
   const entries = {};
   for (const f of state.files) entries[f.name] = [f.bytes, { level: 6 }];
-  download(zipName(), new Blob([fflate.zipSync(entries)], { type: 'application/zip' }));
+  download(zipName(state.fontName), new Blob([fflate.zipSync(entries)], { type: 'application/zip' }));
 };
 const drop = $('drop');
 for (const type of ['dragenter', 'dragover']) drop.addEventListener(type, (e) => { e.preventDefault(); drop.classList.add('over'); });
@@ -231,6 +269,9 @@ drop.addEventListener('drop', (e) => {
 window.addEventListener('dragover', (e) => e.preventDefault());
 window.addEventListener('drop', (e) => e.preventDefault());
 
-state.worker = startWorker();
-setStatus('Ready: choose or drop a font.');
-$('status').dataset.ready = 'true';
+if (fromDisk) {
+  setStatus(serveHint);
+  $('status').dataset.failed = 'true';
+} else {
+  state.worker = startWorker();
+}

@@ -14,38 +14,60 @@ async function kelmuStart(createKelmu, options) {
   return { module, state };
 }
 
+// The layout of a cell and of the two files, as the converter writes them.
+function kelmuLayout(kelmu) {
+  const m = kelmu.module;
+  return {
+    cellSize: m._kelmu_cell_size(),
+    columns: m._kelmu_cell_columns(),
+    rows: m._kelmu_cell_rows(),
+    headerBytes: m._kelmu_cell_header_bytes(),
+    aCells: m._kelmu_a_file_cells(),
+    jSide: m._kelmu_jis_grid_side(),
+  };
+}
+
+function fileAt(m, i, withBytes) {
+  const file = { name: m.UTF8ToString(m._kelmu_file_name(i)), widthMax: m._kelmu_file_width_max(i) };
+  if (withBytes) {
+    const at = m._kelmu_file_bytes(i);
+    // HEAPU8 is looked up again: memory may have grown under it.
+    file.bytes = m.HEAPU8.slice(at, at + m._kelmu_file_size(i));
+  }
+  return file;
+}
+
 // Converts bytes (a Uint8Array); lines(stream, text) hears every line as it
-// is printed and strikes(m) the number of strikes to come (-1 when the font
-// cannot be listed). Returns { status, files: [{ name, bytes }] }, the files
-// as the run left them, a failed run's too.
-function kelmuConvert(kelmu, bytes, lines, strikes) {
+// is printed, and progress, when given, each event as the converter meets
+// it: { type: 'strike', n, m } as strike n of the m that get files begins,
+// { type: 'file', index, name, widthMax } as a file is complete. Returns
+// { status, files: [{ name, widthMax, bytes }] }, the files as the run left
+// them, a failed run's too.
+function kelmuConvert(kelmu, bytes, lines, progress) {
   const m = kelmu.module;
   const where = m._malloc(Math.max(bytes.length, 1));
   if (!where) return { status: 1, files: [], error: 'malloc' };
   m.HEAPU8.set(bytes, where);
   try {
-    if (strikes) {
-      // Its kind lines are printed again by the run itself.
-      kelmu.state.lines = null;
-      strikes(m._kelmu_count_strikes(where, bytes.length));
+    if (progress) {
+      m.kelmuEvent = (type, a, b) => {
+        if (type === 0) progress({ type: 'strike', n: a, m: b });
+        else if (type === 1) progress(Object.assign({ type: 'file', index: a }, fileAt(m, a, false)));
+      };
     }
     kelmu.state.lines = lines;
     const status = m._kelmu_convert(where, bytes.length);
     kelmu.state.lines = null;
     const files = [];
     const count = m._kelmu_file_count();
-    for (let i = 0; i < count; i++) {
-      const at = m._kelmu_file_bytes(i);
-      const size = m._kelmu_file_size(i);
-      // HEAPU8 is looked up again: memory may have grown under it.
-      files.push({ name: m.UTF8ToString(m._kelmu_file_name(i)), bytes: m.HEAPU8.slice(at, at + size) });
-    }
+    for (let i = 0; i < count; i++) files.push(fileAt(m, i, true));
     m._kelmu_release_files();
     return { status, files };
   } finally {
     kelmu.state.lines = null;
+    delete m.kelmuEvent;
     m._free(where);
   }
 }
 
-if (typeof module !== 'undefined') module.exports = { kelmuStart, kelmuConvert };
+if (typeof module !== 'undefined') module.exports = { kelmuStart, kelmuLayout, kelmuConvert };

@@ -1,14 +1,11 @@
 // Draws a cell file as kelmu2png does: the A file 16 cells a row in code
 // order, the J file as the 94 x 94 grid, each cell framed by a 1-pixel grey
 // line; set pixels black, the columns inside the advance tinted, the rest
-// white.
+// white. The cell's layout, C, is the converter's (kelmuLayout in convert.js).
 'use strict';
 
-const CELL_COLUMNS = 16;
-const CELL_ROWS = 15;
-const CELL_SIZE = 32;
-const A_CELLS = 159;
-const J_SIDE = 94;
+// kelmu2png's, as its sheet lays out the A file.
+const A_SHEET_COLUMNS = 16;
 const COLOURS = {
   background: [0xff, 0xff, 0xff],
   advance: [0xdd, 0xee, 0xff],
@@ -19,52 +16,56 @@ const COLOURS = {
 };
 
 // 'a', 'j' or null, from the size alone, as kelmu2png takes it.
-function kelmuKind(size) {
-  if (size === A_CELLS * CELL_SIZE) return 'a';
-  if (size === J_SIDE * J_SIDE * CELL_SIZE) return 'j';
+function kelmuKind(C, size) {
+  if (size === C.aCells * C.cellSize) return 'a';
+  if (size === C.jSide * C.jSide * C.cellSize) return 'j';
   return null;
 }
 
-// The file's widthMax: from its name where it follows the tool's naming,
-// else the header most cells without ink share (the blank cells').
-function widthMaxOf(name, bytes) {
-  const named = /(\d+)x\d+[AJ]\.bin$/i.exec(name || '');
-  if (named) return Number(named[1]);
+function hasInk(C, bytes, at) {
+  for (let i = C.headerBytes; i < C.cellSize; i++) if (bytes[at + i]) return true;
+  return false;
+}
+
+function sheetHasInk(C, bytes) {
+  for (let at = 0; at < bytes.length; at += C.cellSize) if (hasInk(C, bytes, at)) return true;
+  return false;
+}
+
+// For a file dropped on the page, which no run told the widthMax of: the
+// header most cells without ink share, as blank cells outnumber the glyphs
+// drawn empty in most fonts.
+function guessWidthMax(C, bytes) {
   const counts = new Map();
-  for (let at = 0; at < bytes.length; at += CELL_SIZE)
-    if (!hasInk(bytes, at)) counts.set(bytes[at], (counts.get(bytes[at]) || 0) + 1);
+  for (let at = 0; at < bytes.length; at += C.cellSize)
+    if (!hasInk(C, bytes, at)) counts.set(bytes[at], (counts.get(bytes[at]) || 0) + 1);
   let best = null;
   for (const [advance, n] of counts) if (best === null || n > counts.get(best)) best = advance;
   return best;
 }
 
-function hasInk(bytes, at) {
-  for (let i = 2; i < CELL_SIZE; i++) if (bytes[at + i]) return true;
-  return false;
-}
-
 // A cell as a code without a glyph leaves it: widthMax and nothing drawn.
-function isBlankCell(bytes, cell, widthMax) {
-  const at = cell * CELL_SIZE;
-  return bytes[at] === widthMax && bytes[at + 1] === 0 && !hasInk(bytes, at);
+function isBlankCell(C, bytes, cell, widthMax) {
+  const at = cell * C.cellSize;
+  return bytes[at] === widthMax && bytes[at + 1] === 0 && !hasInk(C, bytes, at);
 }
 
-function sheetLayout(kind, scale) {
-  const columns = kind === 'a' ? 16 : J_SIDE;
-  const count = kind === 'a' ? A_CELLS : J_SIDE * J_SIDE;
+function sheetLayout(C, kind, scale) {
+  const columns = kind === 'a' ? A_SHEET_COLUMNS : C.jSide;
+  const count = kind === 'a' ? C.aCells : C.jSide * C.jSide;
   const rows = Math.ceil(count / columns);
   return {
-    columns, rows, count, scale,
-    pitchX: CELL_COLUMNS * scale + 1,
-    pitchY: CELL_ROWS * scale + 1,
-    width: columns * (CELL_COLUMNS * scale + 1) + 1,
-    height: rows * (CELL_ROWS * scale + 1) + 1,
+    C, columns, rows, count, scale,
+    pitchX: C.columns * scale + 1,
+    pitchY: C.rows * scale + 1,
+    width: columns * (C.columns * scale + 1) + 1,
+    height: rows * (C.rows * scale + 1) + 1,
   };
 }
 
 // The sheet as RGBA pixels; markBlank tints blank cells apart.
-function renderSheet(bytes, kind, scale, markBlank, widthMax) {
-  const L = sheetLayout(kind, scale);
+function renderSheet(C, bytes, kind, scale, markBlank, widthMax) {
+  const L = sheetLayout(C, kind, scale);
   const rgba = new Uint8ClampedArray(L.width * L.height * 4);
   const put = (x, y, c) => {
     const i = (y * L.width + x) * 4;
@@ -72,15 +73,16 @@ function renderSheet(bytes, kind, scale, markBlank, widthMax) {
   };
   for (let y = 0; y < L.height; y++) for (let x = 0; x < L.width; x++) put(x, y, COLOURS.grid);
   for (let cell = 0; cell < L.count; cell++) {
-    const at = cell * CELL_SIZE;
+    const at = cell * C.cellSize;
     const advance = bytes[at];
-    const tint = markBlank && isBlankCell(bytes, cell, widthMax) ? COLOURS.blank : COLOURS.advance;
+    const tint = markBlank && isBlankCell(C, bytes, cell, widthMax) ? COLOURS.blank : COLOURS.advance;
     const x0 = (cell % L.columns) * L.pitchX + 1;
     const y0 = Math.floor(cell / L.columns) * L.pitchY + 1;
-    for (let r = 0; r < CELL_ROWS; r++) {
-      const word = bytes[at + 2 + 2 * r] | bytes[at + 3 + 2 * r] << 8;
-      for (let x = 0; x < CELL_COLUMNS; x++) {
-        const c = (word >> (CELL_COLUMNS - 1 - x)) & 1 ? COLOURS.ink : x < advance ? tint : COLOURS.background;
+    for (let r = 0; r < C.rows; r++) {
+      const row = at + C.headerBytes + 2 * r;
+      const word = bytes[row] | bytes[row + 1] << 8;
+      for (let x = 0; x < C.columns; x++) {
+        const c = (word >> (C.columns - 1 - x)) & 1 ? COLOURS.ink : x < advance ? tint : COLOURS.background;
         for (let dy = 0; dy < scale; dy++)
           for (let dx = 0; dx < scale; dx++) put(x0 + x * scale + dx, y0 + r * scale + dy, c);
       }
@@ -102,7 +104,7 @@ function cellAt(L, x, y) {
 const eucJp = typeof TextDecoder !== 'undefined' ? new TextDecoder('euc-jp') : null;
 
 // The code of a cell and the character it stands for.
-function cellCode(kind, cell) {
+function cellCode(C, kind, cell) {
   if (kind === 'a') {
     const code = cell < 0x60 ? 0x20 + cell : 0xa1 + cell - 0x60;
     let char = '';
@@ -110,8 +112,8 @@ function cellCode(kind, cell) {
     else if (code >= 0xa1) char = String.fromCharCode(0xff61 + code - 0xa1);
     return { label: `0x${code.toString(16).toUpperCase()}`, char };
   }
-  const j1 = 0x21 + Math.floor(cell / J_SIDE);
-  const j2 = 0x21 + cell % J_SIDE;
+  const j1 = 0x21 + Math.floor(cell / C.jSide);
+  const j2 = 0x21 + cell % C.jSide;
   let char = eucJp ? eucJp.decode(new Uint8Array([j1 | 0x80, j2 | 0x80])) : '';
   if (char === '\ufffd') char = '';
   const hex = ((j1 << 8) | j2).toString(16).toUpperCase();

@@ -1,10 +1,12 @@
-// The conversion, off the page's thread: every line is posted as the
-// converter prints it, so that a large font shows its progress.
+// The conversion, off the page's thread: every line and every event is
+// posted as the converter meets it, so that a large font shows its progress.
 'use strict';
 importScripts('gen/ttf2kelmu.js', 'convert.js');
 
 // The module lies in gen/, beside its .wasm, not beside this script.
 const ready = kelmuStart(createKelmu, { locateFile: (file) => 'gen/' + file });
+ready.then((kelmu) => postMessage({ type: 'ready', layout: kelmuLayout(kelmu) }),
+  (error) => postMessage({ type: 'failed', message: String(error && error.message || error) }));
 
 onmessage = async (event) => {
   const kelmu = await ready;
@@ -12,7 +14,7 @@ onmessage = async (event) => {
   const started = performance.now();
   const run = kelmuConvert(kelmu, bytes,
     (stream, text) => postMessage({ type: 'line', stream, text }),
-    (strikes) => postMessage({ type: 'strikes', strikes }));
+    (progress) => postMessage(progress));
   const ms = performance.now() - started;
   postMessage({ type: 'done', status: run.status, files: run.files, ms }, run.files.map((f) => f.bytes.buffer));
 };

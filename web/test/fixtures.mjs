@@ -4,23 +4,61 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-// A JIS X 0208 BDF font of three glyphs: a full-width box, a bar and a dot.
-export function bdfFont() {
-  const glyphs = [
-    { code: 0x2121, rows: ['FFF0', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', 'FFF0'] },
-    { code: 0x3021, rows: ['0000', '0000', '0000', '0000', 'FFF0', 'FFF0', '0000', '0000', '0000', '0000', '0000', '0000'] },
-    { code: 0x7426, rows: ['0000', '0000', '0000', '0000', '0600', '0600', '0000', '0000', '0000', '0000', '0000', '0000'] },
-  ];
-  let t = 'STARTFONT 2.1\nFONT -Test-Webcheck-Medium-R-Normal--12-120-75-75-C-120-JISX0208.1983-0\n';
-  t += 'SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nSTARTPROPERTIES 4\n';
-  t += 'FAMILY_NAME "Webcheck"\nCHARSET_REGISTRY "JISX0208.1983"\nCHARSET_ENCODING "0"\n';
-  t += 'FONT_ASCENT 10\nENDPROPERTIES\n';
-  t += `CHARS ${glyphs.length}\n`;
+// A BDF font of a charset ("ISO10646-1"), with FAMILY_NAME when family is
+// given: glyphs of { code, advance, rows } drawn in a box of rows.length
+// rows, their baseline descent rows above the box's foot.
+function bdf(family, charset, glyphs, { width, ascent, descent }) {
+  const height = ascent + descent;
+  const [registry, encoding] = charset.split(/-(?=[^-]*$)/);
+  let t = `STARTFONT 2.1\nFONT -Test-${family || 'Fixture'}-Medium-R-Normal--${height}-${height * 10}-75-75-C-${width * 10}-${charset}\n`;
+  t += `SIZE ${height} 75 75\nFONTBOUNDINGBOX ${width} ${height} 0 -${descent}\n`;
+  const lines = [...(family ? [`FAMILY_NAME "${family}"`] : []), `CHARSET_REGISTRY "${registry}"`,
+    `CHARSET_ENCODING "${encoding}"`, `FONT_ASCENT ${ascent}`, `FONT_DESCENT ${descent}`];
+  t += `STARTPROPERTIES ${lines.length}\n${lines.join('\n')}\nENDPROPERTIES\nCHARS ${glyphs.length}\n`;
   for (const g of glyphs) {
-    t += `STARTCHAR c${g.code.toString(16)}\nENCODING ${g.code}\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 12 12 0 -2\nBITMAP\n`;
-    t += g.rows.join('\n') + '\nENDCHAR\n';
+    t += `STARTCHAR c${g.code.toString(16)}\nENCODING ${g.code}\nSWIDTH 1000 0\nDWIDTH ${g.advance} 0\n`;
+    t += `BBX ${width} ${g.rows.length} 0 -${descent}\nBITMAP\n${g.rows.join('\n')}${g.rows.length ? '\n' : ''}ENDCHAR\n`;
   }
   return Buffer.from(t + 'ENDFONT\n');
+}
+
+// A JIS X 0208 BDF font of three glyphs: a full-width box, a bar and a dot.
+// Its A file is blank.
+export function bdfFont() {
+  const rows = (...r) => r;
+  return bdf('Webcheck', 'JISX0208.1983-0', [
+    { code: 0x2121, advance: 12, rows: rows('FFF0', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', '8010', 'FFF0') },
+    { code: 0x3021, advance: 12, rows: rows('0000', '0000', '0000', '0000', 'FFF0', 'FFF0', '0000', '0000', '0000', '0000', '0000', '0000') },
+    { code: 0x7426, advance: 12, rows: rows('0000', '0000', '0000', '0000', '0600', '0600', '0000', '0000', '0000', '0000', '0000', '0000') },
+  ], { width: 12, ascent: 10, descent: 2 });
+}
+
+// A Unicode font without a family name, so that its files are the tool's
+// "sbit08x 9A.bin" and "sbit08x 9J.bin": "A" is its one glyph with ink and
+// its widest (8); every other code of the A file but "B", "C" and 0x7F has
+// a glyph drawn empty, 5 wide. Its empty glyphs outnumber its blank cells,
+// so only the run's widthMax tells the blank cells apart.
+export const sbitBlankCodes = [0x42, 0x43, 0x7f];
+export function sbitFont() {
+  const empty = Array(9).fill('00');
+  const glyphs = [];
+  const codes = [];
+  for (let c = 0x20; c <= 0x7e; c++) codes.push(c);
+  for (let c = 0xff61; c <= 0xff9f; c++) codes.push(c);
+  for (const code of codes) {
+    if (sbitBlankCodes.includes(code)) continue;
+    if (code === 0x41) glyphs.push({ code, advance: 8, rows: ['18', '24', '42', '42', '7E', '42', '42', '00', '00'] });
+    else glyphs.push({ code, advance: 5, rows: empty });
+  }
+  return bdf(null, 'ISO10646-1', glyphs, { width: 8, ascent: 7, descent: 2 });
+}
+
+// A font whose one strike is 16 rows tall and whose glyph needs all 16: no
+// file is written.
+export function tallFont() {
+  return bdf('Webtall', 'ISO10646-1', [
+    { code: 0x41, advance: 8, rows: Array(16).fill('FF') },
+  ], { width: 8, ascent: 14, descent: 2 });
 }
 
 // The same font with its EBDT table moved to the end of the file, so that a
@@ -69,6 +107,8 @@ export function makeFixtures(dir, sampleTtf, extra = []) {
     ['webcheck-cut.bdf.gz', gz.subarray(0, gz.length - 20)],
     ['webcheck-corrupt.bdf.gz', corrupt],
     ['webcheck-trailing.bdf.gz', Buffer.concat([gz, Buffer.from('not gzip')])],
+    ['sbit.bdf', sbitFont()],
+    ['webtall.bdf', tallFont()],
   ];
   const out = fonts.map(([name, bytes]) => {
     const file = path.join(dir, name);

@@ -9,7 +9,8 @@ const types = {
   '.wasm': 'application/wasm', '.json': 'application/json',
 };
 
-export function serve(folder) {
+// Serves on port, or on a free one when port is 0.
+export function serve(folder, port = 0) {
   const root = path.resolve(folder);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
@@ -21,11 +22,21 @@ export function serve(folder) {
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(data);
     });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
 }
 
 // Run alone: node web/test/serve.mjs [PORT], to look at the page by hand.
 if (process.argv[1] && path.resolve(process.argv[1]) === new URL(import.meta.url).pathname) {
-  const server = await serve(path.join(path.dirname(new URL(import.meta.url).pathname), '..'));
+  const arg = process.argv[2];
+  const port = arg === undefined ? 0 : Number(arg);
+  if (!/^\d+$/.test(arg ?? '0') || port > 65535) {
+    console.error(`serve.mjs: ${arg} is not a port (0 to 65535)`);
+    process.exit(2);
+  }
+  const server = await serve(path.join(path.dirname(new URL(import.meta.url).pathname), '..'), port)
+    .catch((error) => { console.error(`serve.mjs: cannot serve on port ${port}: ${error.code || error.message}`); process.exit(1); });
   console.log(`http://127.0.0.1:${server.address().port}/`);
 }
