@@ -37,28 +37,39 @@ skip() {
   exit 0
 }
 
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 missing=()
 command -v em++ >/dev/null 2>&1 || missing+=(emscripten)
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+# A nodejs that bundles npm conflicts with Debian's npm: npm is asked for
+# only once nodejs is in and has none of its own.
+npm_missing() { ! command -v npm >/dev/null 2>&1; }
+if command -v node >/dev/null 2>&1 && npm_missing; then missing+=(npm); fi
 if [ -z "${KELMU_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 && [ ! -x /usr/bin/chromium ]; then
   missing+=(chromium)
 fi
 [ -f "$collection" ] || missing+=(fonts-arphic-uming)
 
+log=${TMPDIR:-/tmp}/kelmu-web-apt.log
+install_packages() {
+  echo "web: installing $*"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "web: installing $* failed" >&2
+    exit 1
+  fi
+}
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" != 0 ]; then skip "not root, cannot install ${missing[*]}"; fi
   if ! command -v apt-get >/dev/null 2>&1; then skip "no apt-get to install ${missing[*]}"; fi
   install_start=$SECONDS
-  echo "web: installing ${missing[*]}"
-  log=${TMPDIR:-/tmp}/kelmu-web-apt.log
-  if ! { DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  : >"$log"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get update -qq >>"$log" 2>&1; then
     cat "$log" >&2
-    echo "web: installing ${missing[*]} failed" >&2
+    echo "web: apt-get update failed" >&2
     exit 1
   fi
+  install_packages "${missing[@]}"
+  if npm_missing; then install_packages npm; fi
   echo "web: installed in $(( SECONDS - install_start )) s"
 fi
 # zlib's source comes through apt-get the first time; without root, only a

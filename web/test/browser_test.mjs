@@ -1,17 +1,23 @@
 // Drives the page in Debian's Chromium, headless, served on 127.0.0.1:
 // converts the sample font, a collection and damaged fonts, and requires
-// the lines it shows and the files it downloads to be the Linux build's;
-// then checks the drawn sheet by its pixels against kelmu2png's image.
+// the lines it shows and the files it downloads to be the Linux build's,
+// its progress to show each strike and file, its zip to be named after the
+// font and the first sheet with ink to be shown; then checks the drawn
+// sheet by its pixels against kelmu2png's image, the blank cells it marks
+// by the widthMax the converter gave, the page opened from disk and
+// serve.mjs on the port it is given.
 //
 //   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 import { unzipSync } from 'fflate';
-import { makeFixtures } from './fixtures.mjs';
+import { makeFixtures, sbitBlankCodes } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
@@ -21,6 +27,7 @@ const [linuxBuild, sample, collection] = process.argv.slice(2);
 const exe = path.join(linuxBuild, 'ttf2kelmu');
 const kelmu2png = path.join(linuxBuild, 'kelmu2png');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-browser-'));
+const { zipName } = createRequire(import.meta.url)(path.join(web, 'zip_name.js'));
 
 function chromiumPath() {
   if (process.env.KELMU_CHROMIUM) return process.env.KELMU_CHROMIUM;
@@ -65,7 +72,9 @@ async function convert(file) {
     log: document.getElementById('log').textContent,
     status: Number(document.getElementById('log').dataset.status),
     ms: Number(document.getElementById('status').dataset.ms),
+    status_text: document.getElementById('status').textContent,
     statuses: window.statusTexts,
+    sheet: document.getElementById('viewer').hidden ? null : document.getElementById('sheet').dataset.file,
   }));
 }
 
@@ -83,11 +92,18 @@ async function zipFiles() {
 }
 
 const fixtures = makeFixtures(work, sample);
+const fixture = (name) => fixtures.find((f) => f.name === name);
+// sheet: the file shown first, the first with ink (a JIS font's A file is
+// blank).
 const cases = [
-  { font: { name: 'sample.ttf', file: sample }, each: true },
-  { font: { name: path.basename(collection), file: collection }, progress: true },
-  ...fixtures.filter((f) => /cut|corrupt|trailing|^webcheck\.bdf\.gz$/.test(f.name)).map((font) => ({ font })),
+  { font: { name: 'sample.ttf', file: sample }, each: true, zip: 'sample-kelmu.zip', sheet: 'KelmuSample12x12A.bin' },
+  { font: { name: path.basename(collection), file: collection } },
+  { font: fixture('webcheck.bdf.gz'), zip: 'webcheck-kelmu.zip', sheet: 'Webcheck12x12J.bin' },
+  { font: fixture('sbit.bdf'), sheet: 'sbit08x 9A.bin' },
+  { font: fixture('webtall.bdf'), nothing: true },
+  ...fixtures.filter((f) => /cut|corrupt|trailing/.test(f.name)).map((font) => ({ font })),
 ];
+const nothingWritten = '  Nothing written: no strike of 15 rows or fewer';
 const timings = [];
 for (const c of cases) {
   const linux = linuxRun(exe, c.font.file);
@@ -97,16 +113,36 @@ for (const c of cases) {
     wrong.push(`page shows ${JSON.stringify(shown.log)}, the command line prints ${JSON.stringify(linux.stdout + linux.stderr)}`);
   const zip = await (linux.files.size ? zipFiles() : Promise.resolve({ files: [] }));
   wrong.push(...differences(linux, { status: shown.status, stdout: linux.stdout, stderr: linux.stderr, files: zip.files }));
+  if (linux.files.size && zip.name !== zipName(c.font.name)) wrong.push(`the zip is named ${zip.name}`);
+  if (c.zip && zip.name !== c.zip) wrong.push(`the zip is named ${zip.name}, not ${c.zip}`);
+  // Each strike as it begins and each file as it is complete, in the order
+  // the tool writes them.
+  const written = [...linux.stdout.matchAll(/^Writing (.*)$/gm)].map((w) => w[1]);
+  const strikes = written.filter((n) => n.endsWith('A.bin')).length;
+  if (linux.status === 0) {
+    const expected = [];
+    written.forEach((name, i) => {
+      const strike = `Converting: strike ${Math.floor(i / 2) + 1} of ${strikes}`;
+      if (i % 2 === 0) expected.push(strike);
+      expected.push(`${strike}, wrote ${name}`);
+    });
+    const progress = shown.statuses.filter((t) => t.startsWith('Converting: strike'));
+    if (JSON.stringify(progress) !== JSON.stringify(expected))
+      wrong.push(`the progress shown was ${JSON.stringify(progress)}, not ${JSON.stringify(expected)}`);
+  }
+  // A run that writes nothing says so in the converter's words, and no
+  // "0 files".
+  const lastLine = linux.stdout.split('\n').filter(Boolean).pop();
+  if (c.nothing && (linux.status !== 0 || linux.files.size || lastLine !== nothingWritten))
+    wrong.push(`the Linux build's run ends ${JSON.stringify(lastLine)} with ${linux.files.size} files`);
+  if (linux.status === 0 && !linux.files.size && !shown.status_text.startsWith(nothingWritten.trim() + ' ('))
+    wrong.push(`a run that wrote nothing shows ${JSON.stringify(shown.status_text)}`);
+  if (c.sheet && shown.sheet !== c.sheet) wrong.push(`the sheet shown first is ${shown.sheet}, not ${c.sheet}`);
   if (c.each) {
     const links = page.locator('#files a.download');
     const each = [];
     for (let i = 0; i < await links.count(); i++) each.push(await downloadOf(links.nth(i)));
     wrong.push(...differences(linux, { status: linux.status, stdout: linux.stdout, stderr: linux.stderr, files: each }).map((d) => `one by one: ${d}`));
-  }
-  if (c.progress) {
-    const strikes = [...linux.files.keys()].filter((n) => n.endsWith('A.bin')).length;
-    for (let n = 1; n <= strikes; n++)
-      if (!shown.statuses.includes(`Converting: strike ${n} of ${strikes}`)) wrong.push(`no "strike ${n} of ${strikes}" was shown`);
   }
   timings.push(`${c.font.name}: page ${shown.ms.toFixed(0)} ms, Linux build ${linux.ms.toFixed(0)} ms`);
   check(`${c.font.name}: ${linux.files.size} files, status ${linux.status}`, wrong);
@@ -179,7 +215,93 @@ for (const c of cases) {
   check('a dropped J file, drawn as kelmu2png --scale 1 draws it', wrong);
 }
 
+// sbit08x 9A.bin, whose name says nothing of its widthMax to a pattern of
+// digits, and whose empty glyphs (5 wide) outnumber its blank cells (8, its
+// widthMax): the cells marked blank are exactly the codes without a glyph.
+{
+  const wrong = [];
+  const font = fixture('sbit.bdf');
+  await convert(font.file);
+  const name = 'sbit08x 9A.bin';
+  await page.locator('#files li', { hasText: name }).locator('button.view').click();
+  await page.selectOption('#zoom', '2');
+  await page.setChecked('#mark-blank', true);
+  const marked = decodePng(await page.locator('#sheet').screenshot());
+  const pixel = (img, c, x, y) => {
+    const i = (((Math.floor(c / 16) * 31 + 1) + y) * img.width + (c % 16) * 33 + 1 + x) * 3;
+    return img.rgb.subarray(i, i + 3).toString('hex');
+  };
+  const binary = linuxRun(exe, font.file).files.get(name);
+  const blankCells = sbitBlankCodes.map((code) => code - 0x20);
+  for (let cell = 0; cell < 159; cell++) {
+    const want = blankCells.includes(cell) ? 'eeeeee' : binary[cell * 32] > 0 ? 'ddeeff' : 'ffffff';
+    // Column 0 of row 0, inside every cell's advance and above the ink of "A".
+    if (pixel(marked, cell, 0, 0) !== want) wrong.push(`cell ${cell} shows ${pixel(marked, cell, 0, 0)}, not ${want}`);
+  }
+  const box = await page.locator('#sheet').boundingBox();
+  const at = (cell) => [box.x + (cell % 16) * 33 + 5, box.y + Math.floor(cell / 16) * 31 + 5];
+  await page.mouse.move(...at(0x42 - 0x20));
+  const blankHover = await page.textContent('#hover');
+  if (!blankHover.endsWith('blank cell (widthMax 8)')) wrong.push(`the pointer over "B" shows ${JSON.stringify(blankHover)}`);
+  await page.mouse.move(...at(0));
+  const spaceHover = await page.textContent('#hover');
+  if (!spaceHover.endsWith('advance 5')) wrong.push(`the pointer over 0x20 shows ${JSON.stringify(spaceHover)}`);
+  // Unmarked, it is kelmu2png's image.
+  await page.setChecked('#mark-blank', false);
+  const plain = decodePng(await page.locator('#sheet').screenshot());
+  fs.writeFileSync(path.join(work, name), binary);
+  execFileSync(kelmu2png, ['--scale', '2', '-o', path.join(work, 'sbit.png'), path.join(work, name)]);
+  const theirs = decodePng(fs.readFileSync(path.join(work, 'sbit.png')));
+  if (plain.width !== theirs.width || !plain.rgb.equals(theirs.rgb)) wrong.push('the unmarked sheet differs from kelmu2png\'s');
+  check(`${name}: blank cells marked from the widthMax the converter gave (8), not its empty glyphs' 5`, wrong);
+}
+
 check('no request left 127.0.0.1, no error in the page', [...strayRequests.map((u) => `request to ${u}`), ...pageErrors]);
+
+// Opened from disk, the page says at once that it must be served and how:
+// the message is there when the page has loaded, with nothing to wait for.
+{
+  const wrong = [];
+  const disk = await context.newPage();
+  const diskErrors = [];
+  disk.on('pageerror', (e) => diskErrors.push(String(e)));
+  disk.on('console', (m) => { if (m.type() === 'error') diskErrors.push(m.text()); });
+  await disk.goto(pathToFileURL(path.join(web, 'index.html')).href, { waitUntil: 'load' });
+  const shown = await disk.evaluate(() => ({ text: document.getElementById('status').textContent, ms: performance.now() }));
+  if (!shown.text.startsWith('This page must be served, not opened from disk') || !shown.text.includes('node web/test/serve.mjs'))
+    wrong.push(`opened from disk, the page says ${JSON.stringify(shown.text)}`);
+  // A font chosen there starts nothing that would never end.
+  await disk.setInputFiles('#pick', sample);
+  const after = await disk.evaluate(() => ({ text: document.getElementById('status').textContent, progress: !document.getElementById('progress').hidden }));
+  if (after.text !== shown.text || after.progress) wrong.push(`a font chosen there shows ${JSON.stringify(after.text)}${after.progress ? ' and a progress bar' : ''}`);
+  wrong.push(...diskErrors);
+  timings.push(`file://: the message ${shown.ms.toFixed(0)} ms after the page was opened`);
+  await disk.close();
+  check('opened from disk: the message to serve it, as the page loads', wrong);
+}
+
+// serve.mjs [PORT] serves on PORT, as its first line says.
+{
+  const wrong = [];
+  const free = await new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+  });
+  const child = spawn(process.execPath, [path.join(web, 'test', 'serve.mjs'), String(free)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const first = await new Promise((resolve) => {
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; if (out.includes('\n')) resolve(out.split('\n')[0]); });
+    child.on('exit', (code) => resolve(`exited with ${code}: ${out}`));
+  });
+  if (first !== `http://127.0.0.1:${free}/`) wrong.push(`serve.mjs ${free} printed ${JSON.stringify(first)}`);
+  else {
+    const res = await fetch(first);
+    const body = await res.text();
+    if (res.status !== 200 || !body.includes('<title>')) wrong.push(`${first} answered ${res.status}`);
+  }
+  child.kill();
+  check(`serve.mjs ${free}: served on port ${free}`, wrong);
+}
+
 await browser.close();
 server.close();
 for (const t of timings) console.log(`time: ${t}`);
