@@ -17,6 +17,9 @@ const serveHint = 'This page must be served, not opened from disk: the converter
   'which the browser does not start for a file:// page. In the source folder run ' +
   'web/build.sh && node web/test/serve.mjs and open the address it prints (http://127.0.0.1:…/).';
 
+// Browsers' messages may end in a full stop of their own.
+const sentence = (text) => text.replace(/\.*$/, '.');
+
 function workerFailed(text) {
   state.busy = false;
   state.cells = null;
@@ -31,11 +34,11 @@ function startWorker() {
   try {
     worker = new Worker('worker.js');
   } catch (error) {
-    workerFailed(`The converter could not start: ${error.message}.`);
+    workerFailed(sentence(`The converter could not start: ${error.message}`));
     return null;
   }
   worker.onmessage = (event) => onWorkerMessage(event.data);
-  worker.onerror = (event) => workerFailed(`The converter could not run: ${event.message || 'the worker failed'}.`);
+  worker.onerror = (event) => workerFailed(sentence(`The converter could not run: ${event.message || 'the worker failed'}`));
   return worker;
 }
 
@@ -45,7 +48,7 @@ function onWorkerMessage(message) {
     if (!state.busy) setStatus('Ready: choose or drop a font.');
     $('status').dataset.ready = 'true';
   } else if (message.type === 'failed') {
-    workerFailed(`The converter could not load: ${message.message}.`);
+    workerFailed(sentence(`The converter could not load: ${message.message}`));
   } else if (message.type === 'line') {
     addLine(message.stream, message.text);
     if (message.stream === 'out') state.lastOut = message.text;

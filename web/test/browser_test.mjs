@@ -233,11 +233,13 @@ for (const c of cases) {
   };
   const binary = linuxRun(exe, font.file).files.get(name);
   const blankCells = sbitBlankCodes.map((code) => code - 0x20);
+  const miscoloured = [];
   for (let cell = 0; cell < 159; cell++) {
     const want = blankCells.includes(cell) ? 'eeeeee' : binary[cell * 32] > 0 ? 'ddeeff' : 'ffffff';
     // Column 0 of row 0, inside every cell's advance and above the ink of "A".
-    if (pixel(marked, cell, 0, 0) !== want) wrong.push(`cell ${cell} shows ${pixel(marked, cell, 0, 0)}, not ${want}`);
+    if (pixel(marked, cell, 0, 0) !== want) miscoloured.push(`cell ${cell} shows ${pixel(marked, cell, 0, 0)}, not ${want}`);
   }
+  if (miscoloured.length) wrong.push(`${miscoloured.length} cells miscoloured, ${miscoloured.slice(0, 4).join('; ')}`);
   const box = await page.locator('#sheet').boundingBox();
   const at = (cell) => [box.x + (cell % 16) * 33 + 5, box.y + Math.floor(cell / 16) * 31 + 5];
   await page.mouse.move(...at(0x42 - 0x20));
