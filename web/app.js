@@ -13,9 +13,14 @@ function setStatus(text) { $('status').textContent = text; }
 // "null") may not start: it says so and how to serve it, in the README's
 // words, rather than wait for a worker that never comes.
 const fromDisk = location.protocol === 'file:';
-const serveHint = 'This page must be served, not opened from disk: the converter runs in a Web Worker, ' +
-  'which the browser does not start for a file:// page. In the source folder run ' +
-  'web/build.sh && node web/test/serve.mjs and open the address it prints (http://127.0.0.1:…/).';
+const serveCommand = 'web/build.sh && node web/test/serve.mjs';
+function showServeHint() {
+  const code = document.createElement('code');
+  code.textContent = serveCommand;
+  $('status').replaceChildren('This page must be served, not opened from disk: the converter runs in a Web Worker, ' +
+    'which the browser does not start for a file:// page. In the source folder run ', code,
+    ' and open the address it prints (http://127.0.0.1:…/).');
+}
 
 // Browsers' messages may end in a full stop of their own.
 const sentence = (text) => text.replace(/\.*$/, '.');
@@ -273,7 +278,7 @@ window.addEventListener('dragover', (e) => e.preventDefault());
 window.addEventListener('drop', (e) => e.preventDefault());
 
 if (fromDisk) {
-  setStatus(serveHint);
+  showServeHint();
   $('status').dataset.failed = 'true';
 } else {
   state.worker = startWorker();
