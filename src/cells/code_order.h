@@ -28,3 +28,9 @@ int cp932_unit_of(CellCode code);
 // so on): the other form of the code's character, or -1 for every code but
 // those eight.
 int other_form_unit(CellCode code);
+
+// The JIS X 0208 code whose glyph a J cell without a glyph of its own takes:
+// code page 932 reads the cell as a character that a JIS X 0208 code has
+// (the symbols of row 0x2D repeating row 0x22, and U+FFE2 at 0x7C7B). -1
+// for any other cell.
+int jis_x0208_twin_of(CellCode cell);

@@ -1,12 +1,10 @@
 #include "x11/charset.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <iterator>
 #include <string>
 
-#include "cell_layout.h"
 #include "fail.h"
 
 namespace {
@@ -27,30 +25,6 @@ bool xlfd_charset(const std::string& name, std::string& charset)
     for (int hyphens = 0; hyphens < 2; ++hyphens) at = name.rfind('-', at - 1);
     charset = name.substr(at + 1);
     return true;
-}
-
-// JIS X 0208 has rows 1-8 and 16-84; code page 932 fills rows 13 and 89-92
-// with extensions of its own.
-bool is_jis_x0208_row(int j1) { return (j1 >= 0x21 && j1 <= 0x28) || (j1 >= 0x30 && j1 <= 0x74); }
-
-std::array<std::int16_t, j_file_cells> derive_twins()
-{
-    std::array<std::int16_t, j_file_cells> twins;
-    twins.fill(-1);
-    std::array<std::int32_t, 0x10000> jis_code_of_unit;
-    jis_code_of_unit.fill(-1);
-    for (int n = a_file_cells; n < strike_cells; ++n) {
-        const CellCode c = code_of_cell(n);
-        const int unit = cp932_unit_of(c);
-        if (unit >= 0 && is_jis_x0208_row(c.j1) && jis_code_of_unit[unit] < 0) jis_code_of_unit[unit] = c.j1 << 8 | c.j2;
-    }
-    for (int n = a_file_cells; n < strike_cells; ++n) {
-        const CellCode c = code_of_cell(n);
-        const int unit = cp932_unit_of(c);
-        if (unit >= 0 && !is_jis_x0208_row(c.j1) && jis_code_of_unit[unit] >= 0)
-            twins[n - a_file_cells] = static_cast<std::int16_t>(jis_code_of_unit[unit]);
-    }
-    return twins;
 }
 
 }  // namespace
@@ -103,11 +77,4 @@ int font_code_of(const Charset& charset, CellCode cell)
     }
     }
     return -1;
-}
-
-int jis_x0208_twin_of(CellCode cell)
-{
-    static const std::array<std::int16_t, j_file_cells> twins = derive_twins();
-    if (cell.j1 < 0x21 || cell.j1 > 0x7E || cell.j2 < 0x21 || cell.j2 > 0x7E) return -1;
-    return twins[std::size_t((cell.j1 - 0x21) * jis_grid_side + (cell.j2 - 0x21))];
 }

@@ -25,9 +25,3 @@ Charset charset_of(const X11Properties& properties);
 
 // The font's code for the cell, or -1 where the cell stays blank.
 int font_code_of(const Charset& charset, CellCode cell);
-
-// The JIS X 0208 code whose glyph a J cell without a glyph of its own takes:
-// code page 932 reads the cell as a character that a JIS X 0208 code has
-// (the symbols of row 0x2D repeating row 0x22, and U+FFE2 at 0x7C7B). -1
-// for any other cell.
-int jis_x0208_twin_of(CellCode cell);
