@@ -24,8 +24,8 @@ const std::string help =
     "usage:  ttf2kelmu [-d DIR] [-a FONT2] file.ttf\n"
     "\n"
     "Reads one font, of any of these kinds, told by its content:\n"
-    "  TrueType or OpenType with bitmaps and their collections, BDF, PCF, or any\n"
-    "  of them gzip-compressed\n"
+    "  TrueType or OpenType with bitmaps and their collections, BDF, PCF, FONTX2,\n"
+    "  or any of them gzip-compressed\n"
     "and writes the A and J kelmu files of every strike no taller than 15 pixels.\n"
     "\n"
     "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
@@ -40,7 +40,7 @@ const std::string no_bitmap = "  Error: This font has no bitmap-data.\n";
 // A file of no kind the tool reads is told which kinds it does read.
 const std::string not_truetype =
     "  Error: This file is not a TrueTypeFont (it is none of the kinds the tool reads: TrueType or OpenType with "
-    "bitmaps and their collections, BDF, PCF, or any of them gzip-compressed).\n";
+    "bitmaps and their collections, BDF, PCF, FONTX2, or any of them gzip-compressed).\n";
 const std::string nothing_written = "  Nothing written: no strike of 15 rows or fewer\n";
 const std::string wrote_16x15 = "Writing sbit16x15A.bin\nWriting sbit16x15J.bin\n";
 const std::vector<std::string> only_font = {"f.ttf"};

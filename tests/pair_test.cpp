@@ -139,7 +139,8 @@ TEST(PairEndToEnd, RefusedBeforeAnyFile)
         {"NoStrikeOfTheHeight", bad_bdf, "  Error: the -a font has no strike of cell height 15 (its strikes: 12)\n"},
         {"SecondFontNoFont", "hello\n",
          "  Error: f2 (the -a font): This file is not a TrueTypeFont (it is none of the kinds the tool reads: "
-         "TrueType or OpenType with bitmaps and their collections, BDF, PCF, or any of them gzip-compressed).\n"},
+         "TrueType or OpenType with bitmaps and their collections, BDF, PCF, FONTX2, or any of them "
+         "gzip-compressed).\n"},
         {"SecondFontAllTall", bdf_text(test_font("Ank", "JISX0201.1976", "0", 14, 4, {{0x41, 6, 0, 0, {"#"}}})),
          "  Error: the -a font has no strike of cell height 12 (its strikes: none)\n"},
     };

@@ -51,7 +51,7 @@ TEST(GzipAnyKind, FailuresBeforeTheKindIsKnown)
          "  Error: the gzip-compressed file holds gzip-compressed data again; only one level is read.\n"},
         {"NoKindInside", gzip_bytes(Bytes{'h', 'i', '\n'}), "  gzip-compressed file\n",
          "  Error: This file is not a TrueTypeFont (it is none of the kinds the tool reads: TrueType or OpenType with "
-         "bitmaps and their collections, BDF, PCF, or any of them gzip-compressed).\n"},
+         "bitmaps and their collections, BDF, PCF, FONTX2, or any of them gzip-compressed).\n"},
         {"WoffInside", gzip_bytes(Bytes{'w', 'O', 'F', 'F', 0, 1, 0, 0}), "  gzip-compressed file\n",
          "  Error: This file is not a TrueTypeFont (it is a WOFF font).\n"},
         {"EmptyInside", gzip_bytes(Bytes{}), "  gzip-compressed file\n",

@@ -1,5 +1,6 @@
 #include "driver/font_kinds.h"
 
+#include "fontx/fontx_font.h"
 #include "sfnt/sfnt_font.h"
 #include "sfnt/table_list.h"
 #include "x11/bdf_reader.h"
@@ -14,6 +15,7 @@ constexpr FontKindRow rows[] = {
     {"TrueType or OpenType with bitmaps and their collections", is_sfnt_file, read_sfnt_fonts},
     {"BDF", is_bdf, read_x11_fonts},
     {"PCF", is_pcf, read_x11_fonts},
+    {"FONTX2", is_fontx, read_fontx_fonts},
 };
 
 }  // namespace
