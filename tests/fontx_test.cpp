@@ -16,7 +16,9 @@
 #include "support/cell_picture.h"
 #include "support/fail_throws.h"
 #include "support/font_image_of.h"
+#include "support/run_tool.h"
 #include "support/shift_jis_oracle.h"
+#include "x11_builder.h"
 
 namespace {
 
@@ -453,7 +455,8 @@ TEST(FontxShiftJis, TwinsFromJisX0208WhereTheCodeHasNoGlyph)
     EXPECT_EQ(cell_at(r, j_index(0x2D7A)), picture_cell(8, because));
     EXPECT_EQ(cell_at(r, j_index(0x224C)), picture_cell(8, negation));
     EXPECT_EQ(cell_at(r, j_index(0x7C7B)), picture_cell(8, negation));
-    EXPECT_EQ(drawn_cells(r, 8), (std::vector<int>{j_index(0x224C), j_index(0x2268), j_index(0x2D7A), j_index(0x7C7B)}));
+    EXPECT_EQ(drawn_cells(r, 8),
+              (std::vector<int>{j_index(0x224C), j_index(0x2268), j_index(0x2D7A), j_index(0x7C7B)}));
     // A glyph of the cell's own code comes first.
     const ReadFontx with_own = read_fontx(font(true));
     EXPECT_EQ(cell_at(with_own, j_index(0x2D7A)), picture_cell(8, own));
@@ -463,7 +466,8 @@ TEST(FontxShiftJis, TwinsFromJisX0208WhereTheCodeHasNoGlyph)
 TEST(FontxShiftJis, EveryTwinTakesItsJisX0208Glyph)
 {
     // Glyphs for all of row 0x22.
-    const std::vector<FontxBlockSpec> blocks{{std::uint16_t(shift_jis_code(0x2221)), std::uint16_t(shift_jis_code(0x227E))}};
+    const std::vector<FontxBlockSpec> blocks{
+        {std::uint16_t(shift_jis_code(0x2221)), std::uint16_t(shift_jis_code(0x227E))}};
     const ReadFontx r = read_fontx(numbered_font("ROW2    ", 8, 2, blocks));
     ASSERT_EQ(r.failure, "(no failure)");
     std::vector<int> expected;
@@ -533,7 +537,8 @@ TEST(FontxUnicode, KanjiAloneFromU8140UpReadAsShiftJis)
 TEST(FontxBlocks, OverlappingBlocksTheFirstThatHoldsACodeGivesItsGlyph)
 {
     // Glyphs 0-2 for 0x8140-0x8142, 3-5 for 0x8141-0x8143, 6 for 0x8144.
-    const ReadFontx r = read_fontx(numbered_font("OVERLAP ", 8, 2, {{0x8140, 0x8142}, {0x8141, 0x8143}, {0x8144, 0x8144}}));
+    const ReadFontx r =
+        read_fontx(numbered_font("OVERLAP ", 8, 2, {{0x8140, 0x8142}, {0x8141, 0x8143}, {0x8144, 0x8144}}));
     ASSERT_EQ(r.failure, "(no failure)");
     const std::pair<int, int> cells[] = {{0x2121, 0}, {0x2122, 1}, {0x2123, 2}, {0x2124, 5}, {0x2125, 6}};
     std::vector<int> expected;
@@ -586,6 +591,106 @@ TEST(FontxStrike, TallerThanTheCellPassedOverWithBothHeights)
             ASSERT_TRUE(s.tall);
             EXPECT_EQ(s.tall->cell_height, height);
             EXPECT_EQ(s.tall->ink_rows, height);
+        }
+    }
+}
+
+// --- end to end ---
+
+std::vector<std::uint8_t> file_of(const ReadFontx& r, CellFileKind kind)
+{
+    std::vector<std::uint8_t> bytes;
+    const int first = kind == CellFileKind::a ? 0 : a_file_cells;
+    const int end = kind == CellFileKind::a ? a_file_cells : strike_cells;
+    for (int n = first; n < end; ++n) {
+        const Cell& cell = r.cells[std::size_t(n)];
+        bytes.insert(bytes.end(), cell.bytes, cell.bytes + cell_size);
+    }
+    return bytes;
+}
+
+Bytes tall_font()
+{
+    Bytes f = fontx_double_byte_header("TALL    ", 8, 16, {{0x8140, 0x8140}});
+    put_bytes(f, fontx_glyph(8, 16, {"#"}));
+    return f;
+}
+
+TEST(FontxEndToEnd, LinesFilesAndRefusals)
+{
+    Bytes overflowed = numbered_font("K12     ", 12, 12, one_code_blocks(300));
+    Bytes cut = numbered_font("CUT     ", 8, 8, {{0x8140, 0x8141}});
+    cut.pop_back();
+    struct Case {
+        const char* name;
+        Bytes font;
+        std::string out;
+        std::string err;
+        std::vector<std::string> files;  // beside the font
+    };
+    const Case cases[] = {
+        {"single_byte", numbered_single_byte_font("MISAKI  ", 8, 8),
+         "  FONTX2 bitmap font, single-byte codes\nWriting MISAKI08x 8A.bin\nWriting MISAKI08x 8J.bin\n", "",
+         {"MISAKI08x 8A.bin", "MISAKI08x 8J.bin"}},
+        {"shift_jis_overflowed", overflowed,
+         "  FONTX2 bitmap font, Shift_JIS codes\n  FONTX2 block count 44 read as 300 from the file's size\n"
+         "Writing K1212x12A.bin\nWriting K1212x12J.bin\n",
+         "", {"K1212x12A.bin", "K1212x12J.bin"}},
+        {"unicode_no_name", numbered_font(std::string(8, ' '), 7, 14, {{0x0020, 0x007E}, {0x3000, 0x3002}}),
+         "  FONTX2 bitmap font, Unicode codes\nWriting sbit07x14A.bin\nWriting sbit07x14J.bin\n", "",
+         {"sbit07x14A.bin", "sbit07x14J.bin"}},
+        {"height_16", tall_font(),
+         "  FONTX2 bitmap font, Shift_JIS codes\n"
+         "  Strike 08x16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n"
+         "  Nothing written: no strike of 15 rows or fewer\n",
+         "", {}},
+        {"width_0", fontx_single_byte_header("ZERO    ", 0, 8), "", "  Error: the FONTX2 font's width is 0.\n", {}},
+        {"glyphs_cut", cut, "  FONTX2 bitmap font, Shift_JIS codes\n",
+         "  Error: the FONTX2 font's 2 glyphs of 8 bytes from byte 22 lie outside the file.\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file_bytes(dir.path() / "font.fnt", c.font);
+        const ToolRun run = run_ttf2kelmu({"font.fnt"}, dir.path());
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
+        std::vector<std::string> files = c.files;
+        files.push_back("font.fnt");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(list_files(dir.path()), files);
+        if (c.files.size() != 2) continue;
+        // The files hold the cells the front end composes.
+        const ReadFontx r = read_fontx(c.font);
+        ASSERT_EQ(r.cells.size(), std::size_t(strike_cells));
+        EXPECT_EQ(read_file_bytes(dir.path() / c.files[0]), file_of(r, CellFileKind::a));
+        EXPECT_EQ(read_file_bytes(dir.path() / c.files[1]), file_of(r, CellFileKind::j));
+    }
+}
+
+TEST(FontxEndToEnd, GzipCompressedConvertsToTheSameFiles)
+{
+    const Bytes fonts[] = {numbered_single_byte_font("MISAKI  ", 8, 8),
+                           numbered_font("K12     ", 12, 12, one_code_blocks(300))};
+    for (const Bytes& font : fonts) {
+        ScratchDir plain, compressed;
+        write_file_bytes(plain.path() / "font.fnt", font);
+        write_file_bytes(compressed.path() / "font.fnt.gz", gzip_bytes(font));
+        const ToolRun a = run_ttf2kelmu({"font.fnt"}, plain.path());
+        const ToolRun b = run_ttf2kelmu({"font.fnt.gz"}, compressed.path());
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(b.status, 0) << b.err;
+        // The kind line alone is marked.
+        const std::size_t kind_end = a.out.find('\n');
+        ASSERT_NE(kind_end, std::string::npos);
+        EXPECT_EQ(b.out, a.out.substr(0, kind_end) + ", gzip-compressed" + a.out.substr(kind_end));
+        std::vector<std::string> files = list_files(plain.path());
+        std::erase(files, "font.fnt");
+        ASSERT_EQ(files.size(), 2u);
+        for (const std::string& name : files) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(read_file_bytes(compressed.path() / name), read_file_bytes(plain.path() / name));
         }
     }
 }

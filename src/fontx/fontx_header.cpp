@@ -49,7 +49,8 @@ FontxHeader read_fontx_header(const FontImage& font)
         h.glyphs_pos = single_byte_header_bytes;
         return h;
     }
-    if (flag != 1) fail("the FONTX2 code flag is %u, neither 0 (single-byte codes) nor 1 (double-byte).", unsigned(flag));
+    if (flag != 1)
+        fail("the FONTX2 code flag is %u, neither 0 (single-byte codes) nor 1 (double-byte).", unsigned(flag));
     require_bytes(font, 0, block_table_pos, "the FONTX2 header");
     h.declared_count = read_u8(font, 17, "block count");
     const std::uint64_t count = read_block_count(font, h.declared_count, h.glyph_bytes);
