@@ -1,7 +1,7 @@
 // Writes the seed corpus: small builder fonts that reach every index and
 // image format, deep pixels and composites, name and cmap variants, several
-// strikes, collections and hostile counts, plus the sample font cut down to
-// the tables the tool reads.
+// strikes, collections and hostile counts, X11 and FONTX2 fonts in each of
+// their forms, plus the sample font cut down to the tables the tool reads.
 //
 //   make_seeds OUT_DIR [sample.ttf]
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "font_builder.h"
+#include "fontx_builder.h"
 #include "x11_builder.h"
 
 namespace {
@@ -407,6 +408,56 @@ void x11_seeds()
     }
 }
 
+// FONTX2 fonts in each form: single-byte, Shift_JIS, Unicode-coded, a block
+// count that overflowed its byte, padded to 128-byte records, and taller or
+// wider than the cell.
+void fontx_seeds()
+{
+    const std::vector<std::string> ka{"..#.....", "########", "..#...#.", ".#....#.", "#....##."};
+    const auto glyphs = [&](Bytes& f, std::size_t count, int width, int height) {
+        for (std::size_t i = 0; i < count; ++i)
+            put_bytes(f, fontx_glyph(width, height, i % 2 ? ka : numbered_rows(int(i), width)));
+    };
+    Bytes single = fontx_single_byte_header("SEED    ", 8, 8);
+    glyphs(single, 256, 8, 8);
+    write_seed("fontx-single-byte", single);
+
+    // Row 1's symbols (a twin's target among them), kana, a kanji and the
+    // last row's Shift_JIS codes, with two blocks overlapping.
+    const std::vector<FontxBlockSpec> sjis_blocks{
+        {0x8140, 0x8150}, {0x81E0, 0x81E6}, {0x82A0, 0x82A4}, {0x82A2, 0x82A8}, {0x889F, 0x889F}, {0xEFFC, 0xEFFC}};
+    Bytes sjis = fontx_double_byte_header("SJIS12  ", 12, 12, sjis_blocks);
+    glyphs(sjis, fontx_glyph_count(sjis_blocks), 12, 12);
+    write_seed("fontx-shift-jis", sjis);
+
+    Bytes padded = sjis;
+    padded.resize((padded.size() / 128 + 1) * 128, 0x1A);
+    write_seed("fontx-padded", padded);
+    write_seed("fontx-shift-jis.gz", gzip_bytes(sjis));
+
+    // ASCII, halfwidth katakana, kanji and the second form of the wave dash.
+    const std::vector<FontxBlockSpec> unicode_blocks{
+        {0x0020, 0x007E}, {0x00A5, 0x00A5}, {0x301C, 0x301C}, {0x3041, 0x3045}, {0x4E9C, 0x4E9C}, {0xFF61, 0xFF65}};
+    Bytes unicode = fontx_double_byte_header("UNI     ", 7, 14, unicode_blocks);
+    glyphs(unicode, fontx_glyph_count(unicode_blocks), 7, 14);
+    write_seed("fontx-unicode", unicode);
+
+    // 257 blocks, their count's byte 1.
+    std::vector<FontxBlockSpec> many;
+    for (int i = 0; i < 257; ++i) many.push_back({std::uint16_t(0x8140 + 3 * i), std::uint16_t(0x8140 + 3 * i)});
+    Bytes overflowed = fontx_double_byte_header("OVER    ", 8, 2, many);
+    glyphs(overflowed, many.size(), 8, 2);
+    write_seed("fontx-count-overflowed", overflowed);
+
+    const std::vector<FontxBlockSpec> one{{0x8140, 0x8142}};
+    Bytes tall = fontx_double_byte_header("TALL    ", 8, 16, one);
+    glyphs(tall, 3, 8, 16);
+    write_seed("fontx-height-16", tall);
+    Bytes wide = fontx_double_byte_header("WIDE    ", 17, 9, one);
+    glyphs(wide, 3, 17, 9);
+    write_seed("fontx-width-17", wide);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
@@ -426,6 +477,7 @@ int main(int argc, char** argv)
     collection_seeds();
     line_metrics_seeds();
     x11_seeds();
+    fontx_seeds();
     if (argc == 3) sample_seed(argv[2]);
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;
