@@ -25,6 +25,7 @@ test_packages=(
   dpkg-dev                               # the .deb's library dependencies
   fonts-arphic-uming fonts-wqy-zenhei xfonts-utils xfonts-a12k12 xfonts-shinonome
   xfonts-mplus xfonts-efont-unicode pcf2bdf   # the X11 front end against FreeType
+  python3                                # FONTX2 files derived from the X11 fonts (tools/make_fontx.py)
 )
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }

@@ -190,6 +190,32 @@ sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
 if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
 echo "sample font: $sample_files files, byte for byte the same"
 
+# Converts each font with both builds in a folder of its own, and requires
+# the same lines and the same files.
+convert_on_both() {
+  local font name status_l status_w
+  for font in "$@"; do
+    name=$(basename "$font")
+    mkdir "$work/font-linux-$name" "$work/font-windows-$name"
+    cp "$font" "$work/font-linux-$name/"
+    cp "$font" "$work/font-windows-$name/"
+    status_l=0
+    status_w=0
+    (cd "$work/font-linux-$name" && "$linux_exe" "$name" >../font-linux.out 2>&1) || status_l=$?
+    (cd "$work/font-windows-$name" && wine "$exe" "$name" >../font-windows.out 2>&1) || status_w=$?
+    if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
+      cat "$work/font-linux.out" "$work/font-windows.out" >&2
+      echo "windows leg: converting $name failed (Linux $status_l, Windows $status_w)" >&2
+      exit 1
+    fi
+    if ! diff <(cat "$work/font-linux.out") <(tr -d '\r' <"$work/font-windows.out") >&2 ||
+       ! diff -r "$work/font-linux-$name" "$work/font-windows-$name" >&2; then
+      echo "windows leg: the two builds differ on $name" >&2
+      exit 1
+    fi
+  done
+}
+
 # X11 fonts in each form: BDF, PCF and their gzip files, from the seeds the
 # Linux build makes, and Debian's k12 where it is installed.
 echo "== X11 fonts"
@@ -198,27 +224,17 @@ x11_fonts=()
 for f in "$work"/seeds/x11-*; do x11_fonts+=("$f"); done
 [ -f /usr/share/fonts/X11/misc/k12.pcf.gz ] && x11_fonts+=(/usr/share/fonts/X11/misc/k12.pcf.gz)
 if [ ${#x11_fonts[@]} -lt 10 ]; then echo "windows leg: only ${#x11_fonts[@]} X11 fonts to convert" >&2; exit 1; fi
-for font in "${x11_fonts[@]}"; do
-  name=$(basename "$font")
-  mkdir "$work/x11-linux-$name" "$work/x11-windows-$name"
-  cp "$font" "$work/x11-linux-$name/"
-  cp "$font" "$work/x11-windows-$name/"
-  status_l=0
-  status_w=0
-  (cd "$work/x11-linux-$name" && "$linux_exe" "$name" >../x11-linux.out 2>&1) || status_l=$?
-  (cd "$work/x11-windows-$name" && wine "$exe" "$name" >../x11-windows.out 2>&1) || status_w=$?
-  if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
-    cat "$work/x11-linux.out" "$work/x11-windows.out" >&2
-    echo "windows leg: converting $name failed (Linux $status_l, Windows $status_w)" >&2
-    exit 1
-  fi
-  if ! diff <(cat "$work/x11-linux.out") <(tr -d '\r' <"$work/x11-windows.out") >&2 ||
-     ! diff -r "$work/x11-linux-$name" "$work/x11-windows-$name" >&2; then
-    echo "windows leg: the two builds differ on $name" >&2
-    exit 1
-  fi
-done
+convert_on_both "${x11_fonts[@]}"
 echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byte for byte the same"
+
+# FONTX2 fonts in each form, from the same seeds.
+echo "== FONTX2 fonts"
+fontx_fonts=()
+for f in "$work"/seeds/fontx-*; do fontx_fonts+=("$f"); done
+if [ ${#fontx_fonts[@]} -lt 8 ]; then echo "windows leg: only ${#fontx_fonts[@]} FONTX2 fonts to convert" >&2; exit 1; fi
+convert_on_both "${fontx_fonts[@]}"
+echo "FONTX2 fonts: ${#fontx_fonts[@]} fonts (single-byte, Shift_JIS, Unicode, overflowed, padded, gzip, tall," \
+  "wide), lines and files byte for byte the same"
 
 # Every cell file drawn by each kelmu2png, in one run for all of them.
 status_l=0
