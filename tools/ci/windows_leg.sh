@@ -7,8 +7,10 @@
 # from libz-mingw-w64-dev's libz.a), checks that they import only system
 # DLLs, runs the end-to-end tests against ttf2kelmu.exe under wine and against
 # the Linux binary natively, and requires both runs to leave the same files;
-# then converts examples/sample.ttf with both builds, draws every file with
-# both kelmu2png builds, and requires the same lines and the same bytes.
+# then converts examples/sample.ttf, the seeds' X11 and FONTX2 fonts and
+# Debian's k12 (as PCF, and Unicode-coded FONTX2 made from it) with both
+# builds, draws every file with both kelmu2png builds, and requires the same
+# lines and the same bytes.
 #
 # As root it installs what is missing from Debian's packages (wine32 needs the
 # i386 architecture). Not root and something missing: the leg is skipped, which
@@ -227,14 +229,20 @@ if [ ${#x11_fonts[@]} -lt 10 ]; then echo "windows leg: only ${#x11_fonts[@]} X1
 convert_on_both "${x11_fonts[@]}"
 echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byte for byte the same"
 
-# FONTX2 fonts in each form, from the same seeds.
+# FONTX2 fonts in each form, from the same seeds, and k12 Unicode-coded
+# with its block count overflowed where python3 and pcf2bdf can make it.
 echo "== FONTX2 fonts"
 fontx_fonts=()
 for f in "$work"/seeds/fontx-*; do fontx_fonts+=("$f"); done
+k12=/usr/share/fonts/X11/misc/k12.pcf.gz
+if [ -f "$k12" ] && command -v python3 >/dev/null 2>&1 && command -v pcf2bdf >/dev/null 2>&1; then
+  python3 "$root/tools/make_fontx.py" "$k12" "$work/k12-unicode.fnt" --codes unicode >/dev/null
+  fontx_fonts+=("$work/k12-unicode.fnt")
+fi
 if [ ${#fontx_fonts[@]} -lt 8 ]; then echo "windows leg: only ${#fontx_fonts[@]} FONTX2 fonts to convert" >&2; exit 1; fi
 convert_on_both "${fontx_fonts[@]}"
 echo "FONTX2 fonts: ${#fontx_fonts[@]} fonts (single-byte, Shift_JIS, Unicode, overflowed, padded, gzip, tall," \
-  "wide), lines and files byte for byte the same"
+  "wide, k12 where made), lines and files byte for byte the same"
 
 # Every cell file drawn by each kelmu2png, in one run for all of them.
 status_l=0
