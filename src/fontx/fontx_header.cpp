@@ -68,7 +68,7 @@ FontxHeader read_fontx_header(const FontImage& font)
     return h;
 }
 
-std::uint64_t check_fontx_glyphs(const FontImage& font, const FontxHeader& h)
+void check_fontx_glyphs(const FontImage& font, const FontxHeader& h)
 {
     std::uint64_t count = h.codes == FontxCodes::single_byte ? 256 : 0;
     for (std::size_t i = 0; i < h.blocks.size(); ++i) {
@@ -83,5 +83,4 @@ std::uint64_t check_fontx_glyphs(const FontImage& font, const FontxHeader& h)
         fail("the FONTX2 font's %llu glyphs of %llu bytes from byte %llu lie outside the file.",
              static_cast<unsigned long long>(count), static_cast<unsigned long long>(h.glyph_bytes),
              static_cast<unsigned long long>(h.glyphs_pos));
-    return count;
 }

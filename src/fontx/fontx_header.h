@@ -37,5 +37,5 @@ constexpr std::uint64_t fontx_name_bytes = 8;
 FontxHeader read_fontx_header(const FontImage& font);
 
 // Ends through fail at a block whose start is past its end, or at glyphs
-// that lie outside the file; the number of glyphs otherwise.
-std::uint64_t check_fontx_glyphs(const FontImage& font, const FontxHeader& header);
+// that lie outside the file.
+void check_fontx_glyphs(const FontImage& font, const FontxHeader& header);
