@@ -2,7 +2,10 @@
 derives from them, with ttf2kelmu, and requires the same A and J files
 byte for byte: k12 and shnmk14 as Shift_JIS, shnm7x14r single-byte, k12
 Unicode-coded with its block count overflowed, shnmk14 padded to 128-byte
-records, and the k12 Shift_JIS file gzip-compressed.
+records, and the k12 Shift_JIS file gzip-compressed. Then the pairs: -a
+shnm7x14r shnmk14, as X11 fonts and as the FONTX2 files made from them,
+must give the half-width font's own A file and the kanji font's own J file,
+under the kanji font's names.
 
   python3 fontx_diff.py TTF2KELMU MAKE_FONTX FONT_ROOT
 
@@ -50,6 +53,41 @@ def convert(tool, font, folder):
             with open(os.path.join(folder, name), "rb") as f:
                 files[match.group(1)] = f.read()
     return run.stdout.splitlines(), files
+
+
+def files_of(tool, args, folder):
+    """Runs the tool with args in folder: {name: bytes} of the cell files."""
+    os.makedirs(folder)
+    run = subprocess.run([tool] + args, cwd=folder, capture_output=True, text=True)
+    if run.returncode != 0:
+        raise RuntimeError(f"{args}: status {run.returncode}: {run.stderr.strip()}")
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".bin"):
+            with open(os.path.join(folder, name), "rb") as f:
+                out[name] = f.read()
+    return out
+
+
+def check_pair(tool, label, ank, kanji, folder):
+    """The pair's files against each half's own: a list of problems."""
+    own_ank = files_of(tool, [ank], folder + "-ank")
+    own_kanji = files_of(tool, [kanji], folder + "-kanji")
+    pair = files_of(tool, ["-a", ank, kanji], folder + "-pair")
+    ank_a = [data for name, data in own_ank.items() if name.endswith("A.bin")]
+    problems = []
+    if sorted(pair) != sorted(own_kanji):
+        problems.append(f"files {sorted(pair)}, the kanji font's own {sorted(own_kanji)}")
+    for name, data in pair.items():
+        if name.endswith("A.bin") and (len(ank_a) != 1 or data != ank_a[0]):
+            problems.append(f"{name} is not the half-width font's own A file")
+        if name.endswith("J.bin") and data != own_kanji.get(name):
+            problems.append(f"{name} is not the kanji font's own J file")
+        if name.endswith("A.bin") and drawn(data) == 0:
+            problems.append(f"{name} has no ink")
+    print(f"{label}: " + ("DIFFERS: " + "; ".join(problems) if problems
+                          else f"{', '.join(sorted(pair))}: the half-width font's A file, the kanji font's J file"))
+    return problems
 
 
 def drawn(data):
@@ -108,9 +146,20 @@ def main():
                 print(f"{label}: DIFFERS: " + "; ".join(problems))
             else:
                 print(f"{label}: {blocks} blocks; {summary}: the same as the X11 font's")
+        misc = os.path.join(root, "X11", "misc")
+        pairs = [("pair shnm7x14r + shnmk14, X11", os.path.join(misc, "shnm7x14r.pcf.gz"),
+                  os.path.join(misc, "shnmk14.pcf.gz")),
+                 ("pair shnm7x14r + shnmk14, FONTX2", os.path.join(work, "5.fnt"), os.path.join(work, "3.fnt"))]
+        for n, (label, ank, kanji) in enumerate(pairs):
+            try:
+                if check_pair(tool, label, ank, kanji, os.path.join(work, f"pair{n}")):
+                    failures += 1
+            except RuntimeError as error:
+                print(f"{label}: {error}")
+                failures += 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(CASES) - failures} passed, {failures} failed")
+    print(f"{len(CASES) + 2 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 
