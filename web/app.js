@@ -1,11 +1,17 @@
 // The page: a font goes to the worker, its lines and files come back; a
-// kelmu file is shown as it is.
+// kelmu file is shown as it is. A second font, where chosen, gives the A
+// cells, as the tool's -a does.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
 // cells: the cell layout, which the worker reports once the converter is
-// loaded; until then no font is taken.
-const state = { files: [], shown: -1, fontName: '', worker: null, cells: null, busy: false, strike: null, lastOut: '' };
+// loaded; until then no font is taken. ank: the -a font ({ name, bytes }),
+// or null; font: the font file last converted, which a new -a font converts
+// again.
+const state = {
+  files: [], shown: -1, fontName: '', ankName: '', worker: null, cells: null, busy: false, strike: null, lastOut: '',
+  ank: null, font: null,
+};
 
 function setStatus(text) { $('status').textContent = text; }
 
@@ -75,12 +81,13 @@ function onWorkerMessage(message) {
     $('progress').hidden = true;
     $('log').dataset.status = String(message.status);
     const ms = message.ms.toFixed(0);
+    const run = state.ankName ? `${state.fontName} with A cells from ${state.ankName}` : state.fontName;
     if (message.status === 0 && message.files.length === 0) {
       // The converter's own last line says why nothing was written.
-      setStatus(`${state.lastOut.trim()} (${state.fontName}, ${ms} ms)`);
+      setStatus(`${state.lastOut.trim()} (${run}, ${ms} ms)`);
     } else {
       const verdict = message.status === 0 ? 'Converted' : 'Failed (exit status 1)';
-      setStatus(`${verdict}: ${state.fontName}, ${message.files.length} files in ${ms} ms`);
+      setStatus(`${verdict}: ${run}, ${message.files.length} files in ${ms} ms`);
     }
     $('status').dataset.ms = message.ms.toFixed(1);
     $('status').dataset.done = 'true';
@@ -95,8 +102,9 @@ function addLine(stream, text) {
   $('log').append(line);
 }
 
-function resetOutput(name) {
+function resetOutput(name, ankName = '') {
   state.fontName = name;
+  state.ankName = ankName;
   state.files = [];
   state.shown = -1;
   state.strike = null;
@@ -115,6 +123,7 @@ async function openFile(file) {
   if (!state.cells) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (/\.bin$/i.test(file.name) && kelmuKind(state.cells, bytes.length)) {
+    state.font = null;
     resetOutput(file.name);
     $('log').textContent = '(a kelmu file: nothing to convert)\n';
     setStatus(`Showing ${file.name}`);
@@ -128,12 +137,28 @@ async function openFile(file) {
     state.worker = startWorker();
     if (!state.worker) return;
   }
-  resetOutput(file.name);
+  state.font = file;
+  const ank = state.ank;
+  resetOutput(file.name, ank ? ank.name : '');
   state.busy = true;
   $('progress').hidden = false;
   $('progress').removeAttribute('value');
-  setStatus(`Converting ${file.name}…`);
-  state.worker.postMessage({ bytes: bytes.buffer }, [bytes.buffer]);
+  setStatus(ank ? `Converting ${file.name} with A cells from ${ank.name}…` : `Converting ${file.name}…`);
+  // The page keeps its own copy of the -a font for the runs after this one.
+  const ankBytes = ank ? ank.bytes.slice().buffer : null;
+  state.worker.postMessage({ bytes: bytes.buffer, ank: ank && { name: ank.name, bytes: ankBytes } },
+    ank ? [bytes.buffer, ankBytes] : [bytes.buffer]);
+}
+
+// The -a font, or null to clear it; the font last converted is converted
+// again, so that what is shown is always the pair as it now stands.
+function setAnk(ank) {
+  state.ank = ank;
+  $('ank-name').textContent = ank ? ank.name : 'the font itself';
+  $('ank-clear-part').hidden = !ank;
+  // The same file chosen again is read again.
+  $('pick-ank').value = '';
+  if (state.font) openFile(state.font);
 }
 
 function download(name, blob) {
@@ -256,6 +281,11 @@ function describeCell(event) {
 }
 
 $('pick').onchange = () => { if ($('pick').files[0]) openFile($('pick').files[0]); };
+$('pick-ank').onchange = async () => {
+  const file = $('pick-ank').files[0];
+  if (file) setAnk({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+};
+$('ank-clear').onclick = () => setAnk(null);
 $('zoom').onchange = drawSheet;
 $('mark-blank').onchange = drawSheet;
 $('sheet').onmousemove = describeCell;

@@ -42,12 +42,27 @@ function fileAt(m, i, withBytes) {
 // it: { type: 'strike', n, m } as strike n of the m that get files begins,
 // { type: 'file', index, name, widthMax } as a file is complete. Returns
 // { status, files: [{ name, widthMax, bytes }] }, the files as the run left
-// them, a failed run's too.
-function kelmuConvert(kelmu, bytes, lines, progress) {
+// them, a failed run's too. With ank ({ bytes, name }), the run is the
+// command line's -a NAME: every A file takes that font's cells.
+function kelmuConvert(kelmu, bytes, lines, progress, ank) {
   const m = kelmu.module;
-  const where = m._malloc(Math.max(bytes.length, 1));
-  if (!where) return { status: 1, files: [], error: 'malloc' };
-  m.HEAPU8.set(bytes, where);
+  const copies = [];
+  const copy = (data) => {
+    const at = m._malloc(Math.max(data.length, 1));
+    if (at) {
+      copies.push(at);
+      m.HEAPU8.set(data, at);
+    }
+    return at;
+  };
+  const where = copy(bytes);
+  // The name as the converter takes it: UTF-8, ended by a zero.
+  const ankAt = ank ? copy(ank.bytes) : 0;
+  const nameAt = ank ? copy(new Uint8Array([...new TextEncoder().encode(ank.name), 0])) : 0;
+  if (!where || (ank && (!ankAt || !nameAt))) {
+    for (const at of copies) m._free(at);
+    return { status: 1, files: [], error: 'malloc' };
+  }
   try {
     if (progress) {
       m.kelmuEvent = (type, a, b) => {
@@ -56,7 +71,8 @@ function kelmuConvert(kelmu, bytes, lines, progress) {
       };
     }
     kelmu.state.lines = lines;
-    const status = m._kelmu_convert(where, bytes.length);
+    const status = ank ? m._kelmu_convert_pair(where, bytes.length, ankAt, ank.bytes.length, nameAt)
+      : m._kelmu_convert(where, bytes.length);
     kelmu.state.lines = null;
     const files = [];
     const count = m._kelmu_file_count();
@@ -66,7 +82,7 @@ function kelmuConvert(kelmu, bytes, lines, progress) {
   } finally {
     kelmu.state.lines = null;
     delete m.kelmuEvent;
-    m._free(where);
+    for (const at of copies) m._free(at);
   }
 }
 

@@ -1,5 +1,6 @@
 // The conversion, off the page's thread: every line and every event is
 // posted as the converter meets it, so that a large font shows its progress.
+// A message may carry a second font (ank), whose cells every A file takes.
 'use strict';
 importScripts('gen/ttf2kelmu.js', 'convert.js');
 
@@ -11,10 +12,11 @@ ready.then((kelmu) => postMessage({ type: 'ready', layout: kelmuLayout(kelmu) })
 onmessage = async (event) => {
   const kelmu = await ready;
   const bytes = new Uint8Array(event.data.bytes);
+  const ank = event.data.ank && { name: event.data.ank.name, bytes: new Uint8Array(event.data.ank.bytes) };
   const started = performance.now();
   const run = kelmuConvert(kelmu, bytes,
     (stream, text) => postMessage({ type: 'line', stream, text }),
-    (progress) => postMessage(progress));
+    (progress) => postMessage(progress), ank);
   const ms = performance.now() - started;
   postMessage({ type: 'done', status: run.status, files: run.files, ms }, run.files.map((f) => f.bytes.buffer));
 };

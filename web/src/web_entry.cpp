@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -24,6 +26,31 @@ std::vector<int> width_max;  // of each file
 FontImage image_of(const std::uint8_t* bytes, std::size_t size)
 {
     return {{bytes, size}, nullptr, std::nullopt};
+}
+
+// The cell height of each strike that gets files, in the order they are
+// written; where listing fails, the run itself says why.
+std::vector<int> heights_with_files(const FontImage& font)
+{
+    std::vector<int> heights;
+    try {
+        read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                              for (const StrikeSource& source : strikes.strikes)
+                                  if (gets_files(source)) heights.push_back(source.line.cell_height);
+                          }});
+    } catch (...) {
+    }
+    return heights;
+}
+
+// A pair's A file holds the -a font's cells, so its blank cells carry the
+// widthMax of that font's strike, not the one its name spells.
+int a_file_width_max(const AnkFont& ank, const std::vector<int>& heights, std::size_t strike, int own)
+{
+    if (strike >= heights.size()) return own;
+    for (const AnkStrike& theirs : ank.strikes)
+        if (theirs.line.cell_height == heights[strike]) return theirs.line.widthMax;
+    return own;
 }
 
 enum Event { strike_begins = 0, file_complete = 1 };
@@ -70,9 +97,13 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
     } catch (...) {
     }
     int strike = 0;
+    std::optional<AnkFont> ank;
+    std::vector<int> heights;
     const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
         if (!complete) {
             // Opened: the file is in the list. The A file opens each strike's two.
+            if (ank && width_max.size() % 2 == 0)
+                widthMax = a_file_width_max(*ank, heights, width_max.size() / 2, widthMax);
             width_max.push_back(widthMax);
             if (width_max.size() % 2 == 1) post_event(strike_begins, ++strike, strikes);
             return;
@@ -81,12 +112,11 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
         post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
     };
     try {
-        if (!ank_bytes) {
-            convert_font(font, CellSink{{}, &files, false}, 1, on_file);
-        } else {
-            const AnkFont ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
-            convert_font(font, CellSink{{}, &files, false}, 1, on_file, &ank);
+        if (ank_bytes) {
+            ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
+            heights = heights_with_files(font);
         }
+        convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr);
     } catch (const Failure& failure) {
         report_failure(failure.message);
         status = 1;
@@ -108,7 +138,8 @@ int kelmu_file_count() { return static_cast<int>(files.size()); }
 const char* kelmu_file_name(int i) { return files[static_cast<std::size_t>(i)].name.c_str(); }
 const std::uint8_t* kelmu_file_bytes(int i) { return files[static_cast<std::size_t>(i)].bytes.data(); }
 std::size_t kelmu_file_size(int i) { return files[static_cast<std::size_t>(i)].bytes.size(); }
-// The widthMax of the strike the file is of: the header of its blank cells.
+// The header of the file's blank cells: the widthMax of the strike it is of,
+// for a pair's A file that of the -a font's strike.
 int kelmu_file_width_max(int i) { return width_max[static_cast<std::size_t>(i)]; }
 
 // The cell layout, so that the page draws what the converter writes.

@@ -4,8 +4,10 @@
 // its progress to show each strike and file, its zip to be named after the
 // font and the first sheet with ink to be shown; then checks the drawn
 // sheet by its pixels against kelmu2png's image, the blank cells it marks
-// by the widthMax the converter gave, the page opened from disk and
-// serve.mjs on the port it is given.
+// by the widthMax the converter gave; a pair, its second font chosen,
+// changed and cleared on the page, against the Linux build's -a run, and
+// its A sheet drawn with the second font's ink; the page opened from disk
+// and serve.mjs on the port it is given.
 //
 //   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -17,7 +19,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 import { unzipSync } from 'fflate';
-import { makeFixtures, sbitBlankCodes } from './fixtures.mjs';
+import { makeFixtures, makeAnkFixtures, sbitBlankCodes } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
@@ -64,9 +66,10 @@ await page.evaluate(() => {
     .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
 });
 
-async function convert(file) {
+// What the page shows once the run that action starts is done.
+async function shownAfter(action) {
   await page.evaluate(() => { delete document.getElementById('status').dataset.done; window.statusTexts = []; });
-  await page.setInputFiles('#pick', file);
+  await action();
   await page.waitForFunction(() => document.getElementById('status').dataset.done === 'true', null, { timeout: 120000 });
   return page.evaluate(() => ({
     log: document.getElementById('log').textContent,
@@ -76,6 +79,24 @@ async function convert(file) {
     statuses: window.statusTexts,
     sheet: document.getElementById('viewer').hidden ? null : document.getElementById('sheet').dataset.file,
   }));
+}
+
+const convert = (file) => shownAfter(() => page.setInputFiles('#pick', file));
+
+// Each strike as it begins and each file as it is complete, in the order
+// the tool writes them.
+function progressWrong(linux, shown) {
+  const written = [...linux.stdout.matchAll(/^Writing (.*)$/gm)].map((w) => w[1]);
+  const strikes = written.filter((n) => n.endsWith('A.bin')).length;
+  const expected = [];
+  written.forEach((name, i) => {
+    const strike = `Converting: strike ${Math.floor(i / 2) + 1} of ${strikes}`;
+    if (i % 2 === 0) expected.push(strike);
+    expected.push(`${strike}, wrote ${name}`);
+  });
+  const progress = shown.statuses.filter((t) => t.startsWith('Converting: strike'));
+  if (JSON.stringify(progress) === JSON.stringify(expected)) return [];
+  return [`the progress shown was ${JSON.stringify(progress)}, not ${JSON.stringify(expected)}`];
 }
 
 async function downloadOf(locator) {
@@ -115,21 +136,7 @@ for (const c of cases) {
   wrong.push(...differences(linux, { status: shown.status, stdout: linux.stdout, stderr: linux.stderr, files: zip.files }));
   if (linux.files.size && zip.name !== zipName(c.font.name)) wrong.push(`the zip is named ${zip.name}`);
   if (c.zip && zip.name !== c.zip) wrong.push(`the zip is named ${zip.name}, not ${c.zip}`);
-  // Each strike as it begins and each file as it is complete, in the order
-  // the tool writes them.
-  const written = [...linux.stdout.matchAll(/^Writing (.*)$/gm)].map((w) => w[1]);
-  const strikes = written.filter((n) => n.endsWith('A.bin')).length;
-  if (linux.status === 0) {
-    const expected = [];
-    written.forEach((name, i) => {
-      const strike = `Converting: strike ${Math.floor(i / 2) + 1} of ${strikes}`;
-      if (i % 2 === 0) expected.push(strike);
-      expected.push(`${strike}, wrote ${name}`);
-    });
-    const progress = shown.statuses.filter((t) => t.startsWith('Converting: strike'));
-    if (JSON.stringify(progress) !== JSON.stringify(expected))
-      wrong.push(`the progress shown was ${JSON.stringify(progress)}, not ${JSON.stringify(expected)}`);
-  }
+  if (linux.status === 0) wrong.push(...progressWrong(linux, shown));
   // A run that writes nothing says so in the converter's words, and no
   // "0 files".
   const lastLine = linux.stdout.split('\n').filter(Boolean).pop();
@@ -256,6 +263,110 @@ for (const c of cases) {
   const theirs = decodePng(fs.readFileSync(path.join(work, 'sbit.png')));
   if (plain.width !== theirs.width || !plain.rgb.equals(theirs.rgb)) wrong.push('the unmarked sheet differs from kelmu2png\'s');
   check(`${name}: blank cells marked from the widthMax the converter gave (8), not its empty glyphs' 5`, wrong);
+}
+
+// A pair on the page: each step chooses the font, chooses the A font (which
+// converts the font on show again) or clears it, and what the page then
+// shows is the Linux build's run of that pair, -a NAME FONT, or of the font
+// alone once cleared.
+const anks = makeAnkFixtures(work);
+const ankNamed = (name) => anks.find((f) => f.name === name);
+{
+  const webcheck = fixture('webcheck.bdf');
+  const sampleFont = { name: 'sample.ttf', file: sample };
+  const steps = [
+    { font: webcheck, ank: null, act: () => page.setInputFiles('#pick', webcheck.file) },
+    { font: webcheck, ank: 'webank.bdf', each: true },
+    { font: webcheck, ank: 'webank14.bdf' },
+    { font: webcheck, ank: 'webank-corrupt.bdf.gz' },
+    { font: webcheck, ank: 'webank ア.bdf.gz' },
+    // A font chosen while the A font is set: FONT has strikes of 13 rows,
+    // the A font none.
+    { font: sampleFont, ank: 'webank ア.bdf.gz', act: () => page.setInputFiles('#pick', sample) },
+    { font: sampleFont, ank: null, act: () => page.click('#ank-clear') },
+  ];
+  for (const step of steps) {
+    const ank = step.ank && ankNamed(step.ank);
+    const linux = linuxRun(exe, step.font.file, ank);
+    const shown = await shownAfter(step.act || (() => page.setInputFiles('#pick-ank', ank.file)));
+    const wrong = [];
+    if (shown.log !== linux.stdout + linux.stderr)
+      wrong.push(`page shows ${JSON.stringify(shown.log)}, the command line prints ${JSON.stringify(linux.stdout + linux.stderr)}`);
+    if (shown.status !== linux.status) wrong.push(`status ${shown.status}, Linux ${linux.status}`);
+    const zip = await (linux.files.size ? zipFiles() : Promise.resolve({ files: [] }));
+    wrong.push(...differences(linux, { status: linux.status, stdout: linux.stdout, stderr: linux.stderr, files: zip.files }));
+    if (linux.files.size && zip.name !== zipName(step.font.name)) wrong.push(`the zip is named ${zip.name}`);
+    if (linux.status === 0) wrong.push(...progressWrong(linux, shown));
+    const run = ank ? `${step.font.name} with A cells from ${ank.name}` : step.font.name;
+    const verdict = `${linux.status === 0 ? 'Converted' : 'Failed (exit status 1)'}: ${run}, ${linux.files.size} files in `;
+    if (!shown.status_text.startsWith(verdict)) wrong.push(`the status says ${JSON.stringify(shown.status_text)}, not ${JSON.stringify(verdict + '…')}`);
+    const picked = await page.evaluate(() => ({
+      name: document.getElementById('ank-name').textContent,
+      clear: !document.getElementById('ank-clear-part').hidden,
+    }));
+    if (picked.name !== (ank ? ank.name : 'the font itself') || picked.clear !== !!ank)
+      wrong.push(`the A font shows as ${JSON.stringify(picked.name)}, ${picked.clear ? 'with' : 'without'} its clear button`);
+    if (step.each) {
+      const links = page.locator('#files a.download');
+      const each = [];
+      for (let i = 0; i < await links.count(); i++) each.push(await downloadOf(links.nth(i)));
+      wrong.push(...differences(linux, { status: linux.status, stdout: linux.stdout, stderr: linux.stderr, files: each }).map((d) => `one by one: ${d}`));
+    }
+    timings.push(`-a ${ank ? ank.name : '(none)'} ${step.font.name}: page ${shown.ms.toFixed(0)} ms, Linux build ${linux.ms.toFixed(0)} ms`);
+    check(`${ank ? `-a ${ank.name} ` : ''}${step.font.name} on the page: ${linux.files.size} files, status ${linux.status}`, wrong);
+  }
+}
+
+// The pair's A sheet: shown first, as the file with ink; drawn as kelmu2png
+// draws the Linux build's file; the ink of "A" that of the A font's own A
+// file; its blank cells, "B" among them, marked by the A font's widthMax
+// (6), not the one the file's name spells (12).
+{
+  const wrong = [];
+  const font = fixture('webcheck.bdf');
+  const ank = ankNamed('webank.bdf');
+  await shownAfter(() => page.setInputFiles('#pick-ank', ank.file));
+  const shown = await convert(font.file);
+  const name = 'Webcheck12x12A.bin';
+  if (shown.sheet !== name) wrong.push(`the sheet shown first is ${shown.sheet}, not ${name}`);
+  await page.selectOption('#zoom', '2');
+  await page.setChecked('#mark-blank', false);
+  const plain = decodePng(await page.locator('#sheet').screenshot());
+  const binary = linuxRun(exe, font.file, ank).files.get(name);
+  fs.writeFileSync(path.join(work, name), binary);
+  execFileSync(kelmu2png, ['--scale', '2', '-o', path.join(work, 'pair.png'), path.join(work, name)]);
+  const theirs = decodePng(fs.readFileSync(path.join(work, 'pair.png')));
+  if (plain.width !== theirs.width || !plain.rgb.equals(theirs.rgb)) wrong.push('the sheet differs from kelmu2png\'s');
+  const own = linuxRun(exe, ank.file).files.get('Webank06x12A.bin');
+  const cellA = 0x41 - 0x20;
+  const x0 = (cellA % 16) * 33 + 1;
+  const y0 = Math.floor(cellA / 16) * 31 + 1;
+  let bits = 0;
+  for (let r = 0; r < 15; r++) {
+    const word = own[cellA * 32 + 2 + 2 * r] | own[cellA * 32 + 3 + 2 * r] << 8;
+    for (let x = 0; x < 16; x++) {
+      const set = (word >> (15 - x)) & 1;
+      bits += set;
+      const i = ((y0 + r * 2) * plain.width + x0 + x * 2) * 3;
+      const black = plain.rgb[i] === 0 && plain.rgb[i + 1] === 0 && plain.rgb[i + 2] === 0;
+      if (set !== (black ? 1 : 0)) wrong.push(`"A" row ${r} column ${x} is ${black ? '' : 'not '}black, the A font's ink ${set ? 'is' : 'is not'} there`);
+    }
+  }
+  if (bits === 0) wrong.push('the A font\'s own "A" has no ink');
+  await page.setChecked('#mark-blank', true);
+  const marked = decodePng(await page.locator('#sheet').screenshot());
+  const pixel = (img, c) => {
+    const i = ((Math.floor(c / 16) * 31 + 1) * img.width + (c % 16) * 33 + 1) * 3;
+    return img.rgb.subarray(i, i + 3).toString('hex');
+  };
+  if (pixel(marked, 0x42 - 0x20) !== 'eeeeee') wrong.push(`blank cell "B" shows ${pixel(marked, 0x42 - 0x20)}`);
+  if (pixel(marked, cellA) !== pixel(plain, cellA)) wrong.push('marking blank cells changed the cell of "A"');
+  const box = await page.locator('#sheet').boundingBox();
+  await page.mouse.move(box.x + ((0x42 - 0x20) % 16) * 33 + 5, box.y + Math.floor((0x42 - 0x20) / 16) * 31 + 5);
+  const hover = await page.textContent('#hover');
+  if (!hover.endsWith('blank cell (widthMax 6)')) wrong.push(`the pointer over "B" shows ${JSON.stringify(hover)}`);
+  await shownAfter(() => page.click('#ank-clear'));
+  check(`${name} of -a ${ank.name}: drawn as kelmu2png draws it, the ink of "A" the A font's, blank cells by its widthMax`, wrong);
 }
 
 check('no request left 127.0.0.1, no error in the page', [...strayRequests.map((u) => `request to ${u}`), ...pageErrors]);

@@ -33,6 +33,20 @@ export function bdfFont() {
   ], { width: 12, ascent: 10, descent: 2 });
 }
 
+// A JIS X 0201 BDF font, a pair's half-width half: "A", the yen sign at
+// 0x5C and katakana "a" at 0xB1, 6 wide, the space 4; every other code of
+// the A file is blank. Its J file is blank.
+export function ankFont(height = 12) {
+  const top = Array(height - 12).fill('00');
+  const rows = (...r) => [...top, ...r];
+  return bdf('Webank', 'JISX0201.1976-0', [
+    { code: 0x20, advance: 4, rows: rows(...Array(12).fill('00')) },
+    { code: 0x41, advance: 6, rows: rows('00', '20', '50', '88', '88', 'F8', '88', '88', '88', '00', '00', '00') },
+    { code: 0x5c, advance: 6, rows: rows('00', '88', '88', '50', '20', 'F8', '20', 'F8', '20', '20', '00', '00') },
+    { code: 0xb1, advance: 6, rows: rows('00', 'F8', '08', '28', '30', '20', '20', '40', '80', '00', '00', '00') },
+  ], { width: 6, ascent: height - 2, descent: 2 });
+}
+
 // A Unicode font without a family name, so that its files are the tool's
 // "sbit08x 9A.bin" and "sbit08x 9J.bin": "A" is its one glyph with ink and
 // its widest (8); every other code of the A file but "B", "C" and 0x7F has
@@ -83,6 +97,14 @@ export function bitmapsLast(font) {
   return Buffer.concat(parts);
 }
 
+function writeFonts(dir, fonts) {
+  return fonts.map(([name, bytes]) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, bytes);
+    return { name, file };
+  });
+}
+
 // Writes the fonts into dir; returns [{ name, file }] in a fixed order.
 export function makeFixtures(dir, sampleTtf, extra = []) {
   const sample = fs.readFileSync(sampleTtf);
@@ -110,11 +132,25 @@ export function makeFixtures(dir, sampleTtf, extra = []) {
     ['sbit.bdf', sbitFont()],
     ['webtall.bdf', tallFont()],
   ];
-  const out = fonts.map(([name, bytes]) => {
-    const file = path.join(dir, name);
-    fs.writeFileSync(file, bytes);
-    return { name, file };
-  });
+  const out = writeFonts(dir, fonts);
   for (const file of extra) out.push({ name: path.basename(file), file });
   return out;
+}
+
+// The half-width halves of pairs, written into dir as makeFixtures writes
+// its fonts.
+export function makeAnkFixtures(dir) {
+  const ank = ankFont();
+  const gz = zlib.gzipSync(ank);
+  const corrupt = Buffer.from(gz);
+  corrupt[10] = 0xff;
+  return writeFonts(dir, [
+    ['webank.bdf', ank],
+    // A name the lines print as given: a space and a character beyond ASCII.
+    ['webank ア.bdf.gz', gz],
+    ['webank14.bdf', ankFont(14)],
+    // Cut inside the glyph of "A".
+    ['webank-cut.bdf', ank.subarray(0, ank.indexOf('STARTCHAR c41') + 60)],
+    ['webank-corrupt.bdf.gz', corrupt],
+  ]);
 }

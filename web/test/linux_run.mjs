@@ -5,15 +5,29 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-export function linuxRun(exe, font) {
+// With ank ({ file, name }), the run is `-a NAME FONT` in a folder that holds
+// both fonts under their names (FONT's the basename of font): the lines name
+// the -a font as given, and the fonts are not among the files. Its lines are
+// read as UTF-8, the encoding the page hands the name over in.
+export function linuxRun(exe, font, ank) {
   const cwd = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-linux-'));
+  let args = [path.resolve(font)];
+  const inputs = new Set();
+  if (ank) {
+    const fontName = path.basename(font);
+    fs.copyFileSync(font, path.join(cwd, fontName));
+    fs.copyFileSync(ank.file, path.join(cwd, ank.name));
+    args = ['-a', ank.name, fontName];
+    inputs.add(fontName).add(ank.name);
+  }
   const started = process.hrtime.bigint();
-  const run = spawnSync(exe, [path.resolve(font)], { cwd, maxBuffer: 1 << 26 });
+  const run = spawnSync(exe, args, { cwd, maxBuffer: 1 << 26 });
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   const files = new Map();
-  for (const name of fs.readdirSync(cwd)) files.set(name, fs.readFileSync(path.join(cwd, name)));
+  for (const name of fs.readdirSync(cwd)) if (!inputs.has(name)) files.set(name, fs.readFileSync(path.join(cwd, name)));
   fs.rmSync(cwd, { recursive: true, force: true });
-  return { status: run.status, stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString('latin1'), files, ms };
+  const text = (b) => b.toString(ank ? 'utf8' : 'latin1');
+  return { status: run.status, stdout: text(run.stdout), stderr: text(run.stderr), files, ms };
 }
 
 // What differs between a run's lines and files and the Linux run's; empty

@@ -2,7 +2,8 @@
 // the page's own convert.js, and with the Linux build; the lines, the status
 // and every file must be the same, and what the converter tells the page
 // (its layout, each file's widthMax, its events) must agree with them. Then
-// the zip's name, by a table.
+// pairs, as the page runs -a, against the Linux build's -a run; then the
+// zip's name, by a table.
 //
 //   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT...]
 import fs from 'node:fs';
@@ -10,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { makeFixtures } from './fixtures.mjs';
+import { makeFixtures, makeAnkFixtures } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
 
 const require = createRequire(import.meta.url);
@@ -38,8 +39,10 @@ function check(summary, wrong) {
 // What the run told the page beside its lines, against its files and the
 // Linux build's: a strike event before each strike's A and J file, every
 // file complete in the order written, widthMax as the tool's file name
-// spells it, and the layout's file sizes those of the Linux build's files.
-function toldWrong(linux, run, events) {
+// spells it (or as widthMaxOf gives it), and the layout's file sizes those
+// of the Linux build's files.
+const namedWidthMax = (name) => { const m = /(\d\d)x[ \d]\d[AJ]\.bin$/.exec(name); return m ? Number(m[1]) : NaN; };
+function toldWrong(linux, run, events, widthMaxOf = namedWidthMax) {
   const wrong = [];
   const written = [...linux.stdout.matchAll(/^Writing (.*)$/gm)].map((w) => w[1]);
   let strikes = written.filter((n) => n.endsWith('A.bin')).length;
@@ -57,8 +60,7 @@ function toldWrong(linux, run, events) {
   if (JSON.stringify(told) !== JSON.stringify(expected))
     wrong.push(`events ${JSON.stringify(told)}, expected ${JSON.stringify(expected)}`);
   for (const f of run.files) {
-    const named = /(\d\d)x[ \d]\d[AJ]\.bin$/.exec(f.name);
-    if (!named || f.widthMax !== Number(named[1])) wrong.push(`${f.name}: widthMax ${f.widthMax}`);
+    if (f.widthMax !== widthMaxOf(f.name)) wrong.push(`${f.name}: widthMax ${f.widthMax}, not ${widthMaxOf(f.name)}`);
     const theirs = linux.files.get(f.name);
     if (run.status === 0 && theirs && fullSize(f.name) !== theirs.length)
       wrong.push(`${f.name}: the layout gives ${fullSize(f.name)} bytes, the file has ${theirs.length}`);
@@ -68,8 +70,8 @@ function toldWrong(linux, run, events) {
   return wrong;
 }
 
-for (const { name, file } of makeFixtures(dir, sample, extra)) {
-  const linux = linuxRun(exe, file);
+// The page's run of a font, with ank ({ bytes, name }) as -a.
+function webRun(file, ank) {
   let stdout = '';
   let stderr = '';
   const events = [];
@@ -77,11 +79,65 @@ for (const { name, file } of makeFixtures(dir, sample, extra)) {
   const run = kelmuConvert(kelmu, fs.readFileSync(file), (stream, text) => {
     if (stream === 'out') stdout += text + '\n';
     else stderr += text + '\n';
-  }, (event) => events.push(event));
+  }, (event) => events.push(event), ank);
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
-  const wrong = differences(linux, { status: run.status, stdout, stderr, files: run.files });
-  wrong.push(...toldWrong(linux, run, events));
-  check(`${name}: status ${run.status}, ${run.files.length} files, ${events.length} events, ${ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+  return { status: run.status, stdout, stderr, files: run.files, events, ms };
+}
+
+const fixtures = makeFixtures(dir, sample, extra);
+for (const { name, file } of fixtures) {
+  const linux = linuxRun(exe, file);
+  const run = webRun(file);
+  const wrong = differences(linux, run);
+  wrong.push(...toldWrong(linux, run, run.events));
+  check(`${name}: status ${run.status}, ${run.files.length} files, ${run.events.length} events, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+}
+
+// Pairs: FONT with A cells from ANK, each against the Linux build's
+// `-a ANK FONT`. says: a line of that run, so that each row reaches what it
+// is there for.
+const fonts = [...fixtures, ...makeAnkFixtures(dir)];
+const fontNamed = (name) => fonts.find((f) => f.name === name);
+const pairs = [
+  { font: 'webcheck.bdf', ank: 'webank.bdf', says: /^  A cells from webank\.bdf: X11 BDF bitmap font, strike 06x12$/m },
+  { font: 'webcheck.bdf', ank: 'webank ア.bdf.gz', says: /^  A cells from webank ア\.bdf\.gz: X11 BDF bitmap font, gzip-compressed, strike 06x12$/m },
+  { font: 'webcheck.bdf', ank: 'sample.ttf', says: /^  A cells from sample\.ttf: .*, strike 12x12$/m },
+  // Two strikes of 13 rows: both A files take the first's cells.
+  { font: 'sample-bitmaps-last.ttf', ank: 'sample.ttf', says: /^  A cells from sample\.ttf: .*, strikes 12x12, 12x13, 16x15$/m },
+  { font: 'webtall.bdf', ank: 'webank.bdf', says: /^  Nothing written: /m },
+  { font: 'sample-cut-bitmaps.ttf', ank: 'sample.ttf', says: /^Writing KelmuSample16x15J\.bin\n  Error: /m },
+  { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip data end/m },
+  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Error: the -a font has no strike of cell height 12 \(its strikes: 14\)$/m },
+  { font: 'sample.ttf', ank: 'webank.bdf', says: /^  Error: the -a font has no strike of cell height 13 \(its strikes: 12\)$/m },
+  { font: 'webcheck.bdf', ank: 'webank-cut.bdf', says: /^  Error: webank-cut\.bdf \(the -a font\): .*BDF line/m },
+  { font: 'webcheck.bdf', ank: 'webank-corrupt.bdf.gz', says: /^  Error: webank-corrupt\.bdf\.gz \(the -a font\): the gzip data are damaged/m },
+  { font: 'webcheck.bdf', ank: 'empty.ttf', says: /^  Error: empty\.ttf \(the -a font\): /m },
+];
+for (const pair of pairs) {
+  const font = fontNamed(pair.font);
+  const ank = fontNamed(pair.ank);
+  const linux = linuxRun(exe, font.file, ank);
+  const run = webRun(font.file, { bytes: fs.readFileSync(ank.file), name: ank.name });
+  const wrong = differences(linux, run);
+  if (!pair.says.test(linux.stdout + linux.stderr)) wrong.push(`the Linux build's run says no line like ${pair.says}`);
+  // An A file's blank cells carry the widthMax of the -a font's strike of
+  // its height, the first of that height in the -a font's own run; the A
+  // files are that run's.
+  const own = linuxRun(exe, ank.file);
+  const ownA = new Map();
+  for (const [, ww, h] of own.stdout.matchAll(/^Writing .*?(\d\d)x([ \d]\d)A\.bin$/gm))
+    if (!ownA.has(Number(h))) ownA.set(Number(h), Number(ww));
+  const heightOf = (name) => Number(/x([ \d]\d)[AJ]\.bin$/.exec(name)[1]);
+  wrong.push(...toldWrong(linux, run, run.events,
+    (name) => (name.endsWith('A.bin') ? ownA.get(heightOf(name)) : namedWidthMax(name))));
+  for (const [name, bytes] of linux.files) {
+    if (!name.endsWith('A.bin') || linux.status !== 0) continue;
+    const ownName = [...own.files.keys()].find((n) => n.endsWith('A.bin') && heightOf(n) === heightOf(name)
+      && namedWidthMax(n) === ownA.get(heightOf(name)));
+    if (!ownName || !own.files.get(ownName).equals(bytes)) wrong.push(`${name} is not the -a font's own A file of its height`);
+    else if (!bytes.some((b, i) => i % layout.cellSize >= layout.headerBytes && b)) wrong.push(`${name} has no ink`);
+  }
+  check(`-a ${ank.name} ${font.name}: status ${run.status}, ${run.files.length} files, ${run.events.length} events, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
 }
 
 // The zip is named after the font, a trailing .gz and one more extension off.
