@@ -101,6 +101,7 @@ FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
         if (!gets_files(source)) continue;
         const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
         if (!strike) fail("the -a font has no strike of cell height %d", source.line.cell_height);
+        source.a_blank_widthMax = strike->line.widthMax;
         source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
             CellComposer composer = own();
             return [composer, cells](Cell* out, int first, int end, int& complete) {

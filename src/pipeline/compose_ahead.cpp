@@ -240,7 +240,9 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     build_cell_file_name(name, kind, w.source.line.widthMax, w.source.line.cell_height, w.target.prefix);
     CellFile file = open_cell_file(w.target.sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
     w.target.say("Writing " + file.path);
-    if (w.target.file_event) w.target.file_event(file.path, w.source.line.widthMax, false);
+    const int blank_widthMax =
+        kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
+    if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
     const Cell* cells = cells_of(w.from, w.s);
     for (int p = p_first; p < p_end; ++p) {
         const Piece piece = p == p_first ? first_piece : take_piece(w.from, w.source, w.s, p);
@@ -254,7 +256,7 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
         else
             close_cell_file(file, bytes);
     }
-    if (w.target.file_event) w.target.file_event(file.path, w.source.line.widthMax, true);
+    if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, true);
 }
 
 void write_strike(const StrikeWrite& w)

@@ -15,6 +15,7 @@ unsigned available_workers();
 // its glyphs fit) and measuring it met no damage.
 bool gets_files(const StrikeSource& source);
 
+// widthMax: the header of the file's blank cells.
 using FileEvent = std::function<void(const std::string& path, int widthMax, bool complete)>;
 
 // Where a font's files go and who hears of them.

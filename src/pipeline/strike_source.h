@@ -34,6 +34,9 @@ struct StrikeSource {
     StrikeLine line;  // the line its cells are drawn on: for a tall strike whose glyphs fit, theirs
     std::function<CellComposer()> start;
     std::optional<TallStrike> tall;  // set where a strike taller than the cell was measured
+    // The header of the A file's blank cells where it is not the line's
+    // widthMax: a pair's A cells come from another font's strike.
+    std::optional<std::uint8_t> a_blank_widthMax;
     std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
 };
 

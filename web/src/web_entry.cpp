@@ -28,31 +28,6 @@ FontImage image_of(const std::uint8_t* bytes, std::size_t size)
     return {{bytes, size}, nullptr, std::nullopt};
 }
 
-// The cell height of each strike that gets files, in the order they are
-// written; where listing fails, the run itself says why.
-std::vector<int> heights_with_files(const FontImage& font)
-{
-    std::vector<int> heights;
-    try {
-        read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                              for (const StrikeSource& source : strikes.strikes)
-                                  if (gets_files(source)) heights.push_back(source.line.cell_height);
-                          }});
-    } catch (...) {
-    }
-    return heights;
-}
-
-// A pair's A file holds the -a font's cells, so its blank cells carry the
-// widthMax of that font's strike, not the one its name spells.
-int a_file_width_max(const AnkFont& ank, const std::vector<int>& heights, std::size_t strike, int own)
-{
-    if (strike >= heights.size()) return own;
-    for (const AnkStrike& theirs : ank.strikes)
-        if (theirs.line.cell_height == heights[strike]) return theirs.line.widthMax;
-    return own;
-}
-
 enum Event { strike_begins = 0, file_complete = 1 };
 
 #ifdef __EMSCRIPTEN__
@@ -98,12 +73,9 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
     }
     int strike = 0;
     std::optional<AnkFont> ank;
-    std::vector<int> heights;
     const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
         if (!complete) {
             // Opened: the file is in the list. The A file opens each strike's two.
-            if (ank && width_max.size() % 2 == 0)
-                widthMax = a_file_width_max(*ank, heights, width_max.size() / 2, widthMax);
             width_max.push_back(widthMax);
             if (width_max.size() % 2 == 1) post_event(strike_begins, ++strike, strikes);
             return;
@@ -112,10 +84,7 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
         post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
     };
     try {
-        if (ank_bytes) {
-            ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
-            heights = heights_with_files(font);
-        }
+        if (ank_bytes) ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
         convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr);
     } catch (const Failure& failure) {
         report_failure(failure.message);
