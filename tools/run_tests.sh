@@ -101,8 +101,11 @@ echo "== manual pages and install rules"
 pages=(man/ttf2kelmu.1 man/kelmu2png.1)
 if command -v groff >/dev/null 2>&1; then
   for page in "${pages[@]}"; do
-    warnings=$(groff -man -Tutf8 -ww "$page" 2>&1 >/dev/null)
-    if [ -n "$warnings" ]; then echo "$page: $warnings" >&2; exit 1; fi
+    # UTF-8 for man, ASCII for the Windows package's text.
+    for device in utf8 ascii; do
+      warnings=$(groff -man -T"$device" -ww "$page" 2>&1 >/dev/null)
+      if [ -n "$warnings" ]; then echo "$page ($device): $warnings" >&2; exit 1; fi
+    done
   done
   echo "${pages[*]} lint clean"
 else
