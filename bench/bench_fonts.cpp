@@ -148,6 +148,30 @@ StrikeSpec worst_strike(int cell_height, int glyphs, Bytes& ebdt)
     return strike;
 }
 
+// A strike whose glyphs are rows tall and stand on its lowest row, so that
+// their ink spans its whole line of rows.
+StrikeSpec filled_strike(int widthMax, int rows, int glyphs, Bytes& ebdt)
+{
+    StrikeSpec strike{static_cast<std::uint8_t>(widthMax), static_cast<std::int8_t>(rows - 1), -1, {}};
+    std::vector<GlyphEntry> entries;
+    for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), bench_glyph(g, rows + 2)});
+    strike.subtables.push_back(make_subtable(1, 2, entries, ebdt));
+    return strike;
+}
+
+// The typical font's strikes, then the two tall ones that are passed over.
+std::vector<StrikeSpec> tall_strikes(int glyphs, Bytes& ebdt)
+{
+    std::vector<StrikeSpec> strikes;
+    for (int h = 10; h <= 15; ++h) strikes.push_back(typical_strike(16, h, glyphs, ebdt));
+    StrikeSpec tall = typical_strike(15, 15, glyphs, ebdt);
+    tall.maxBeforeBL = static_cast<std::int8_t>(tall.maxBeforeBL + 3);
+    strikes.push_back(tall);
+    strikes.push_back(filled_strike(16, 16, glyphs, ebdt));
+    strikes.push_back(filled_strike(16, 24, glyphs, ebdt));
+    return strikes;
+}
+
 Bytes font_of(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap)
 {
     return bitmap_font(strikes, ebdt, cmap, name_table({{3, 1, 0x409, 6, utf16be("Bench")}}));
@@ -187,4 +211,20 @@ BenchFont many_font()
     std::vector<StrikeSpec> strikes;
     for (int k = 0; k < 40; ++k) strikes.push_back(typical_strike(10 + k, 10 + k % 6, glyphs, ebdt));
     return {"many", font_of(strikes, ebdt, contiguous_cmap(units)), 40};
+}
+
+BenchFont tall_font()
+{
+    const auto units = mapped_units();
+    Bytes ebdt = new_ebdt();
+    const auto strikes = tall_strikes(static_cast<int>(units.size()), ebdt);
+    return {"tall", font_of(strikes, ebdt, contiguous_cmap(units)), 7};
+}
+
+BenchFont segments_font()
+{
+    const auto units = mapped_units();
+    Bytes ebdt = new_ebdt();
+    const auto strikes = tall_strikes(static_cast<int>(units.size()), ebdt);
+    return {"segments", font_of(strikes, ebdt, segment_per_code_cmap(units)), 7};
 }

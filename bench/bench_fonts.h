@@ -19,3 +19,8 @@ BenchFont typical_font();
 BenchFont worst_font();
 // The typical layout with 40 usable strikes.
 BenchFont many_font();
+// The typical font with two strikes after it whose glyphs fill lines of 16
+// and 24 rows: measured, then passed over. strikes counts the 7 converted.
+BenchFont tall_font();
+// The tall font's strikes through one cmap segment per code (idRangeOffset).
+BenchFont segments_font();
