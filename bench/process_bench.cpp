@@ -3,10 +3,11 @@
 // same font and writes the same files as zeros, also as a process of its own.
 //   process_bench [--runs N] [--max-seconds S] [--tool PATH [--tool-name NAME]]...
 //                 [--only TEXT] [--write-inputs DIR]
-// Runs alternate: tool, floor, the next tool, floor, ... so that a shared
-// machine's slow spells fall on all of them alike. Each figure is the median
-// of one input's runs; the peak is the largest resident size any of them
-// reached (wait4's ru_maxrss). The figures are reported, never judged.
+// Runs alternate: tool, floor, the next tool, floor, ... and each round goes
+// over every input, so that a shared machine's slow spells fall on all of
+// them alike. Each figure is the median of one input's runs; the peak is the
+// largest resident size any of them reached (wait4's ru_maxrss). The figures
+// are reported, never judged.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -411,13 +412,15 @@ int main(int argc, char** argv)
         return dir;
     };
 
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const Input& input = inputs[k];
+    // One untimed run of each tool per input: its "Writing" lines give the
+    // floor its files, and the font and the programs are in the system's
+    // cache after.
+    std::vector<std::vector<std::string>> floor_args;
+    std::vector<char> usable;
+    for (const Input& input : inputs) {
         Row row{&input, fs::file_size(input.path), 0, 0, std::vector<Timings>(options.tools.size()), {}, {}};
-        // One untimed run of each tool: its "Writing" lines give the floor its
-        // files, and the font and the programs are in the system's cache after.
         std::vector<Written> files;
-        bool usable = true;
+        bool ok = true;
         for (std::size_t t = 0; t < options.tools.size(); ++t) {
             const fs::path dir = fresh_dir();
             const RunResult r = launch(launcher, dir, {options.tools[t].path, input.path.string()},
@@ -426,7 +429,7 @@ int main(int argc, char** argv)
             fs::remove_all(dir);
             if (!succeeded(r)) {
                 row.note += options.tools[t].name + " fails: " + first_line(scratch / "err") + "; ";
-                usable = false;
+                ok = false;
             } else if (t == 0) {
                 files = these;
             } else if (these.size() != files.size() ||
@@ -437,33 +440,45 @@ int main(int argc, char** argv)
             }
         }
         row.files = files.size();
-        std::vector<std::string> floor_args{floor.path, input.path.string()};
+        std::vector<std::string> args{floor.path, input.path.string()};
         for (const Written& w : files) {
-            floor_args.push_back(w.name);
-            floor_args.push_back(std::to_string(w.size));
+            args.push_back(w.name);
+            args.push_back(std::to_string(w.size));
         }
-        if (usable) {
+        if (ok) {
             const fs::path dir = fresh_dir();
-            if (!succeeded(launch(launcher, dir, floor_args))) row.note += "floor fails; ", usable = false;
+            if (!succeeded(launch(launcher, dir, args))) row.note += "floor fails; ", ok = false;
             fs::remove_all(dir);
         }
-        // Each input gets an even share of what is left of the time.
-        const double share = (options.max_seconds - elapsed()) / double(inputs.size() - k);
-        const double input_start = elapsed();
-        while (usable && row.rounds < options.runs && (row.rounds < 3 || elapsed() - input_start < share)) {
-            for (std::size_t t = 0; t < options.tools.size(); ++t) {
+        floor_args.push_back(std::move(args));
+        usable.push_back(ok);
+        rows.push_back(std::move(row));
+    }
+    // Rounds go over every input in turn, so that a slow spell of the machine
+    // falls on all of them alike and the inputs can be set against each other.
+    // Each round starts at the next input and the next tool: a run pays for
+    // what the run before it left the system to do (a large font's files
+    // being freed), so no program may always follow the same one.
+    int rounds = 0;
+    while (rounds < options.runs && (rounds < 3 || elapsed() < options.max_seconds)) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(rounds)) % inputs.size();
+            if (!usable[k]) continue;
+            Row& row = rows[k];
+            for (std::size_t j = 0; j < options.tools.size(); ++j) {
+                const std::size_t t = (j + static_cast<std::size_t>(rounds)) % options.tools.size();
                 fs::path dir = fresh_dir();
-                add(row.tools[t], launch(launcher, dir, {options.tools[t].path, input.path.string()}));
+                add(row.tools[t], launch(launcher, dir, {options.tools[t].path, inputs[k].path.string()}));
                 fs::remove_all(dir);
                 dir = fresh_dir();
-                add(row.floor, launch(launcher, dir, floor_args));
+                add(row.floor, launch(launcher, dir, floor_args[k]));
                 fs::remove_all(dir);
             }
             ++row.rounds;
         }
-        rows.push_back(std::move(row));
-        std::fprintf(stderr, "%s: %d rounds, %.1f s so far\n", input.name.c_str(), rows.back().rounds, elapsed());
+        ++rounds;
     }
+    std::fprintf(stderr, "%d rounds in %.1f s\n", rounds, elapsed());
     close(launcher.to);
     waitpid(launcher.pid, nullptr, 0);
 
