@@ -42,10 +42,11 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
         read_fonts(font, {[&](const std::string& line) {
                               if (ank.kind.empty()) ank.kind = line.substr(line.find_first_not_of(' '));
                           },
-                          [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                          [&](const FontStrikes& listed, const PrefixBuffer&) {
                               // Damage anywhere in them, a strike no other
                               // height would reach included, fails the run
                               // before the pair writes anything.
+                              const FontStrikes strikes = measured(listed);
                               for (const StrikeSource& source : strikes.strikes) {
                                   if (source.failure) std::rethrow_exception(source.failure);
                                   if (!gets_files(source) || ank_strike_of(ank, source.line.cell_height)) continue;
@@ -64,7 +65,7 @@ void check_ank_heights(const FontImage& font, const AnkFont& ank)
     std::vector<int> heights;
     try {
         read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                              for (const StrikeSource& source : strikes.strikes)
+                              for (const StrikeSource& source : measured(strikes).strikes)
                                   if (gets_files(source)) heights.push_back(source.line.cell_height);
                           }});
     } catch (const Failure&) {

@@ -32,9 +32,10 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name);
 void check_ank_heights(const FontImage& font, const AnkFont& ank);
 
 // The line said after a font's kind line: where its A cells come from; empty
-// where none of its strikes gets files.
+// where none of its strikes gets files. The strikes are measured ones.
 std::string ank_line(const AnkFont& ank, const FontStrikes& strikes);
 
-// The strikes with every A file's cells taken from the -a font's strike of
-// the same cell height; the J files and everything else stay the font's.
+// The measured strikes with every A file's cells taken from the -a font's
+// strike of the same cell height; the J files and everything else stay the
+// font's.
 FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank);

@@ -93,8 +93,10 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                               files += convert_strikes(strikes, target);
                               return;
                           }
-                          if (const std::string line = ank_line(*ank, strikes); !line.empty()) put_line(line);
-                          files += convert_strikes(with_ank_cells(strikes, *ank), target);
+                          // The line names the strikes that get files, so all are measured first.
+                          const FontStrikes all = measured(strikes);
+                          if (const std::string line = ank_line(*ank, all); !line.empty()) put_line(line);
+                          files += convert_strikes(with_ank_cells(all, *ank), target);
                       }});
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
@@ -105,7 +107,7 @@ std::size_t count_strikes_with_files(const FontImage& font)
 {
     std::size_t count = 0;
     read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                          for (const StrikeSource& source : strikes.strikes)
+                          for (const StrikeSource& source : measured(strikes).strikes)
                               if (gets_files(source)) ++count;
                       }});
     return count;

@@ -21,7 +21,7 @@ namespace {
 
 // A strike is composed and handed to the writer in pieces: its A file, then
 // its J file a write block at a time, so that the writer starts on a strike
-// as soon as its first piece is made and two workers share one strike.
+// as soon as its first piece is made and several threads share one strike.
 constexpr int piece_cells = static_cast<int>(write_block / cell_size);
 constexpr int strike_pieces = 1 + (j_file_cells + piece_cells - 1) / piece_cells;
 static_assert(write_block % cell_size == 0);
@@ -37,23 +37,39 @@ struct Piece {
     std::exception_ptr failure;
 };
 
-// The composer a thread keeps for the strike it last composed a piece of.
+// The composers a thread keeps, for the last strikes it composed pieces of:
+// with pieces of two strikes in turn, neither is loaded again each time.
 struct ThreadComposer {
-    std::size_t strike = static_cast<std::size_t>(-1);
-    CellComposer composer;
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    struct Held {
+        std::size_t strike = none;
+        CellComposer composer;
+    };
+    Held held[2];
 };
+
+CellComposer& composer_for(ThreadComposer& mine, const StrikeSource& source, std::size_t s)
+{
+    for (ThreadComposer::Held& h : mine.held)
+        if (h.strike == s) return h.composer;
+    // Strikes are taken in order, so the lower one is the older.
+    ThreadComposer::Held& h = mine.held[0].strike == ThreadComposer::none ? mine.held[0]
+                              : mine.held[1].strike == ThreadComposer::none ? mine.held[1]
+                              : mine.held[0].strike < mine.held[1].strike   ? mine.held[0]
+                                                                            : mine.held[1];
+    h = {};
+    h.composer = source.start();
+    h.strike = s;
+    return h.composer;
+}
 
 Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cells, ThreadComposer& mine)
 {
     Piece piece{-1, nullptr};
     piece.failure = capture_failure([&] {
-        if (mine.strike != s) {
-            mine = {};
-            mine.composer = source.start();
-            mine.strike = s;
-        }
+        CellComposer& composer = composer_for(mine, source, s);
         piece.complete = piece_first(p);
-        mine.composer(cells, piece_first(p), piece_end(p), piece.complete);
+        composer(cells, piece_first(p), piece_end(p), piece.complete);
     });
     // A later piece of a strike that cannot be loaded adds no cells: the
     // first piece fails the same way.
@@ -61,36 +77,12 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
     return piece;
 }
 
-// A piece passed from the thread that composed it to the writer, once: after
-// handing it over, its composer never touches the piece's cells again.
-struct HandOver {
-    std::mutex mutex;
-    std::condition_variable filled;
-    std::optional<Piece> piece;
-};
-
-void hand_over(HandOver& h, Piece piece)
-{
-    {
-        std::lock_guard lock(h.mutex);
-        h.piece = std::move(piece);
-    }
-    h.filled.notify_one();
-}
-
-Piece take_over(HandOver& h)
-{
-    std::unique_lock lock(h.mutex);
-    h.filled.wait(lock, [&] { return h.piece.has_value(); });
-    return std::move(*h.piece);
-}
-
 // The buffers the strikes' cells are composed into: memory stays the same
 // however many strikes there are. Strike s stands in slot s % size, which a
 // task of strike s may fill only once the writer is done with strike
 // s - size, the slot's last tenant. This is the one place the rule is said:
-// workers ask may_fill before they take a task, and both sides find the
-// cells through slot.
+// tasks are picked only where may_fill allows, and both sides find the cells
+// through slot.
 struct Ring {
     std::vector<std::unique_ptr<Cell[]>> slots;
 };
@@ -105,45 +97,157 @@ Cell* slot(const Ring& ring, std::size_t strike)
     return ring.slots[strike % ring.slots.size()].get();
 }
 
-// Strikes composed on worker threads, ahead of the writer, in the order the
-// writer takes them. Each usable strike is strike_pieces tasks, taken in
-// order; task t is handed over through its own HandOver, made before any
-// worker starts.
+// The strike as its turn sees it: a tall one measured here, its damage kept
+// for that turn.
+StrikeSource measured_here(const StrikeSource& source)
+{
+    if (!source.measure) return source;
+    StrikeSource measured;
+    if (const std::exception_ptr failure = capture_failure([&] { measured = source.measure(); })) {
+        measured = source;
+        measured.measure = nullptr;
+        measured.failure = failure;
+    }
+    return measured;
+}
+
+// The strikes the pipeline takes on: those that get files, and tall ones to
+// measure, which may get files once measured.
+bool is_taken_on(const StrikeSource& source)
+{
+    return source.measure || gets_files(source);
+}
+
+// One task: measuring strike s (piece -1), or composing piece `piece` of it.
+struct Task {
+    std::size_t strike;
+    int piece;
+};
+
+// The strikes' tasks, in the order the writer needs their results: a tall
+// strike's measuring, then its pieces, in its place among the others. The
+// writer and the workers alike pick the first task that can be done now
+// (composing waits for the strike's measuring and for its slot); where none
+// can, they measure a strike further on, which needs no slot. So measuring
+// holds up no strike before it, and is done early where threads would wait.
+// Each task is done once, by the thread that picked it, and its result is
+// handed over under the mutex: a piece's cells are not touched again after.
 struct Ahead {
-    std::vector<const StrikeSource*> strikes;  // the usable ones
+    std::vector<const StrikeSource*> strikes;  // taken on, in the font's order
+    std::vector<Task> tasks;
+    std::vector<std::size_t> first_task;       // per strike, and the end
+    std::vector<std::size_t> measurings;       // the tasks that measure, in order
+    std::vector<char> taken;                   // per task
+    std::vector<std::optional<Piece>> pieces;  // per task, once composed
+    std::vector<StrikeSource> measured;        // per strike to measure, once is_measured
+    std::vector<char> is_measured;
     Ring ring;
-    std::vector<HandOver> handed;  // per task
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t taken = 0;    // tasks a worker has taken
-    std::size_t written = 0;  // strikes the writer is done with
-    bool failed = false;      // a piece failed: nothing after it is needed
+    std::size_t first_untaken = 0;
+    std::size_t next_measuring = 0;           // into measurings
+    std::size_t written = 0;                  // strikes the writer is done with
+    std::size_t failed_at = static_cast<std::size_t>(-1);  // the first task that failed: none after it is needed
     bool stopping = false;
 };
+
+void lay_out_tasks(Ahead& ahead)
+{
+    for (std::size_t s = 0; s < ahead.strikes.size(); ++s) {
+        ahead.first_task.push_back(ahead.tasks.size());
+        if (ahead.strikes[s]->measure) {
+            ahead.measurings.push_back(ahead.tasks.size());
+            ahead.tasks.push_back({s, -1});
+        }
+        for (int p = 0; p < strike_pieces; ++p) ahead.tasks.push_back({s, p});
+    }
+    ahead.first_task.push_back(ahead.tasks.size());
+    ahead.taken.assign(ahead.tasks.size(), 0);
+    ahead.pieces.resize(ahead.tasks.size());
+    ahead.measured.resize(ahead.strikes.size());
+    ahead.is_measured.assign(ahead.strikes.size(), 0);
+}
+
+// The strike a task works on, as far as it is known: measured where it needed it.
+const StrikeSource& source_of(const Ahead& ahead, std::size_t s)
+{
+    return ahead.strikes[s]->measure ? ahead.measured[s] : *ahead.strikes[s];
+}
+
+std::size_t piece_task(const Ahead& ahead, std::size_t s, int p)
+{
+    return ahead.first_task[s + 1] - strike_pieces + static_cast<std::size_t>(p);
+}
+
+// The task to do next, taken, under the mutex; none when every task that
+// can be done now is taken.
+std::optional<std::size_t> pick_task(Ahead& ahead)
+{
+    const std::size_t end = std::min(ahead.tasks.size(), ahead.failed_at);
+    while (ahead.first_untaken < end && ahead.taken[ahead.first_untaken]) ++ahead.first_untaken;
+    std::optional<std::size_t> picked;
+    for (std::size_t t = ahead.first_untaken; t < end && !picked; ++t) {
+        const Task& task = ahead.tasks[t];
+        // This strike and every later one wait for a slot.
+        if (task.piece >= 0 && !may_fill(ahead.ring, task.strike, ahead.written)) break;
+        if (ahead.taken[t]) continue;
+        if (task.piece < 0 || !ahead.strikes[task.strike]->measure || ahead.is_measured[task.strike]) picked = t;
+    }
+    if (!picked) {
+        auto& next = ahead.next_measuring;
+        while (next < ahead.measurings.size() && ahead.taken[ahead.measurings[next]]) ++next;
+        if (next < ahead.measurings.size() && ahead.measurings[next] < end) picked = ahead.measurings[next];
+    }
+    if (picked) ahead.taken[*picked] = 1;
+    return picked;
+}
+
+bool all_taken(Ahead& ahead)
+{
+    const std::size_t end = std::min(ahead.tasks.size(), ahead.failed_at);
+    while (ahead.first_untaken < end && ahead.taken[ahead.first_untaken]) ++ahead.first_untaken;
+    return ahead.first_untaken >= end;
+}
+
+// Does a picked task, and hands its result over.
+void do_task(Ahead& ahead, std::size_t t, ThreadComposer& mine)
+{
+    const Task task = ahead.tasks[t];
+    const std::size_t s = task.strike;
+    if (task.piece < 0) {
+        StrikeSource measured = measured_here(*ahead.strikes[s]);
+        {
+            std::lock_guard lock(ahead.mutex);
+            if (measured.failure) ahead.failed_at = std::min(ahead.failed_at, t);
+            // A strike passed over has no pieces to make.
+            if (!gets_files(measured))
+                for (int p = 0; p < strike_pieces; ++p) ahead.taken[piece_task(ahead, s, p)] = 1;
+            ahead.measured[s] = std::move(measured);
+            ahead.is_measured[s] = 1;
+        }
+        ahead.changed.notify_all();
+        return;
+    }
+    Piece piece = compose_piece(source_of(ahead, s), s, task.piece, slot(ahead.ring, s), mine);
+    {
+        std::lock_guard lock(ahead.mutex);
+        if (piece.failure) ahead.failed_at = std::min(ahead.failed_at, t);
+        ahead.pieces[t] = std::move(piece);
+    }
+    ahead.changed.notify_all();
+}
 
 void work(Ahead& ahead)
 {
     ThreadComposer mine;
-    const std::size_t tasks = ahead.handed.size();
     for (;;) {
-        std::size_t task;
+        std::optional<std::size_t> t;
         {
             std::unique_lock lock(ahead.mutex);
-            ahead.changed.wait(lock, [&] {
-                return ahead.stopping || ahead.failed || ahead.taken == tasks ||
-                       may_fill(ahead.ring, ahead.taken / strike_pieces, ahead.written);
-            });
-            if (ahead.stopping || ahead.failed || ahead.taken == tasks) return;
-            task = ahead.taken++;
+            ahead.changed.wait(lock, [&] { return ahead.stopping || all_taken(ahead) || (t = pick_task(ahead)); });
+            if (!t) return;
         }
-        const std::size_t s = task / strike_pieces;
-        const int p = static_cast<int>(task % strike_pieces);
-        Piece piece = compose_piece(*ahead.strikes[s], s, p, slot(ahead.ring, s), mine);
-        if (piece.failure) {
-            std::lock_guard lock(ahead.mutex);
-            ahead.failed = true;
-        }
-        hand_over(ahead.handed[task], std::move(piece));
+        do_task(ahead, *t, mine);
     }
 }
 
@@ -167,14 +271,11 @@ struct Workers {
 };
 
 // Up to count workers, fewer where the system will not give them: with none
-// the strikes are composed on this thread, and the run is the same.
+// the writer does every task itself, in order, and the run is the same.
 void start_workers(Workers& workers, unsigned count)
 {
     Ahead& ahead = workers.ahead;
     try {
-        ahead.ring.slots.resize(count + 1);
-        for (auto& cells : ahead.ring.slots) cells.reset(new Cell[strike_cells]);
-        ahead.handed = std::vector<HandOver>(ahead.strikes.size() * strike_pieces);
         workers.threads.reserve(count);
     } catch (const std::bad_alloc&) {
         return;
@@ -188,33 +289,53 @@ void start_workers(Workers& workers, unsigned count)
     }
 }
 
-// Where the writer takes the pieces of the strike it writes: from the workers,
-// or made here when there are none.
-struct PieceSource {
-    Ahead* ahead;  // null on one thread
-    std::unique_ptr<Cell[]> cells;  // on one thread
+// The writer: while what it needs next is not there yet, it does tasks
+// itself, as a worker would.
+struct Writer {
+    Ahead& ahead;
     ThreadComposer mine;
 };
 
-Piece take_piece(PieceSource& from, const StrikeSource& source, std::size_t s, int p)
+template <typename Done>
+void wait_doing_tasks(Writer& w, Done done)
 {
-    if (from.ahead) return take_over(from.ahead->handed[s * strike_pieces + static_cast<std::size_t>(p)]);
-    return compose_piece(source, s, p, from.cells.get(), from.mine);
-}
-
-Cell* cells_of(PieceSource& from, std::size_t s)
-{
-    return from.ahead ? slot(from.ahead->ring, s) : from.cells.get();
-}
-
-void done_with_strike(PieceSource& from)
-{
-    if (!from.ahead) return;
-    {
-        std::lock_guard lock(from.ahead->mutex);
-        ++from.ahead->written;
+    Ahead& ahead = w.ahead;
+    std::unique_lock lock(ahead.mutex);
+    for (;;) {
+        if (done()) return;
+        if (const auto t = pick_task(ahead)) {
+            lock.unlock();
+            do_task(ahead, *t, w.mine);
+            lock.lock();
+            continue;
+        }
+        ahead.changed.wait(lock);
     }
-    from.ahead->changed.notify_all();
+}
+
+Piece take_piece(Writer& w, std::size_t s, int p)
+{
+    const std::size_t t = piece_task(w.ahead, s, p);
+    wait_doing_tasks(w, [&] { return w.ahead.pieces[t].has_value(); });
+    // Safe to read without the lock from here: a piece is handed over once.
+    return std::move(*w.ahead.pieces[t]);
+}
+
+// The strike at its turn, measured by whichever thread picked its measuring.
+StrikeSource measured_at_turn(Writer& w, const StrikeSource& source, std::size_t s)
+{
+    if (!source.measure) return source;
+    wait_doing_tasks(w, [&] { return w.ahead.is_measured[s] != 0; });
+    return w.ahead.measured[s];
+}
+
+void done_with_strike(Writer& w)
+{
+    {
+        std::lock_guard lock(w.ahead.mutex);
+        ++w.ahead.written;
+    }
+    w.ahead.changed.notify_all();
 }
 
 std::span<const std::uint8_t> bytes_of(const Cell* cells, int first, int end)
@@ -226,8 +347,8 @@ std::span<const std::uint8_t> bytes_of(const Cell* cells, int first, int end)
 // its files go.
 struct StrikeWrite {
     const StrikeSource& source;
-    std::size_t s;  // among the usable strikes
-    PieceSource& from;
+    std::size_t s;  // among the strikes taken on
+    Writer& writer;
     const WriteTarget& target;
 };
 
@@ -243,9 +364,9 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     const int blank_widthMax =
         kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
-    const Cell* cells = cells_of(w.from, w.s);
+    const Cell* cells = slot(w.writer.ahead.ring, w.s);
     for (int p = p_first; p < p_end; ++p) {
-        const Piece piece = p == p_first ? first_piece : take_piece(w.from, w.source, w.s, p);
+        const Piece piece = p == p_first ? first_piece : take_piece(w.writer, w.s, p);
         const auto bytes = bytes_of(cells, piece_first(p), piece.complete);
         if (piece.failure) {
             abandon_cell_file(file, bytes);
@@ -262,10 +383,10 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
 void write_strike(const StrikeWrite& w)
 {
     // A strike that cannot be loaded has no files.
-    const Piece first = take_piece(w.from, w.source, w.s, 0);
+    const Piece first = take_piece(w.writer, w.s, 0);
     if (first.complete < 0) std::rethrow_exception(first.failure);
     write_cell_file(w, CellFileKind::a, 0, 1, first);
-    write_cell_file(w, CellFileKind::j, 1, strike_pieces, take_piece(w.from, w.source, w.s, 1));
+    write_cell_file(w, CellFileKind::j, 1, strike_pieces, take_piece(w.writer, w.s, 1));
 }
 
 // Said, so that a font whose strikes are all too tall does not end in
@@ -312,36 +433,71 @@ bool gets_files(const StrikeSource& source)
     return !source.failure && source.line.cell_height <= cell_rows;
 }
 
-std::size_t convert_strikes(const FontStrikes& font, const WriteTarget& target)
+FontStrikes measured(const FontStrikes& font)
 {
+    FontStrikes all{{}, font.failure};
+    for (const StrikeSource& source : font.strikes) all.strikes.push_back(measured_here(source));
+    return all;
+}
+
+std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target)
+{
+    // Threads are worth their start for two strikes with files or more. Where
+    // fewer are known before measuring, the tall ones are measured first, here,
+    // to tell.
+    const auto known = std::count_if(listed.strikes.begin(), listed.strikes.end(), gets_files);
+    const auto to_measure = std::count_if(listed.strikes.begin(), listed.strikes.end(),
+                                          [](const StrikeSource& source) { return bool(source.measure); });
+    FontStrikes measured_first;
+    if (known < 2 && to_measure > 0) measured_first = measured(listed);
+    const FontStrikes& font = known < 2 && to_measure > 0 ? measured_first : listed;
+
     // The workers are joined when running goes, before the ring they fill
     // goes with ahead: running is declared after it, so it is destroyed
     // first, however the writing ends.
     Ahead ahead;
     for (const StrikeSource& source : font.strikes)
-        if (gets_files(source)) ahead.strikes.push_back(&source);
+        if (is_taken_on(source)) ahead.strikes.push_back(&source);
 
-    // Workers compose while this thread writes. Composing a strike takes
-    // less than writing it, so two stay ahead of the writer; each one more
-    // costs its start and its memory.
+    // Two workers compose beside the writer, which composes too while it
+    // waits: composing a strike takes longer than writing it. Each worker
+    // more costs its start and its memory.
+    unsigned wanted = ahead.strikes.size() >= 2 && target.workers >= 2
+                                ? std::min<unsigned>({target.workers, static_cast<unsigned>(ahead.strikes.size()), 2})
+                                : 0;
+    lay_out_tasks(ahead);
+    // A slot for each worker, and one for the strike being written; where
+    // the memory is not there, the writer works alone in one.
+    try {
+        ahead.ring.slots.resize(wanted + 1);
+        for (auto& cells : ahead.ring.slots) cells.reset(new Cell[strike_cells]);
+    } catch (const std::bad_alloc&) {
+        wanted = 0;
+        ahead.ring.slots.clear();
+        ahead.ring.slots.emplace_back(new Cell[strike_cells]);
+    }
     Workers running(ahead);
-    PieceSource from{nullptr, nullptr, {}};
-    if (ahead.strikes.size() >= 2 && target.workers >= 2)
-        start_workers(running, std::min<unsigned>({target.workers, static_cast<unsigned>(ahead.strikes.size()), 2}));
-    if (!running.threads.empty())
-        from.ahead = &ahead;
-    else
-        from.cells.reset(new Cell[strike_cells]);
+    if (wanted > 0) start_workers(running, wanted);
+    Writer writer{ahead, {}};
 
-    std::size_t s = 0;
-    for (const StrikeSource& source : font.strikes) {
+    std::size_t s = 0, files = 0;
+    for (const StrikeSource& source_listed : font.strikes) {
+        if (!is_taken_on(source_listed)) {
+            if (source_listed.failure) std::rethrow_exception(source_listed.failure);
+            if (source_listed.tall || source_listed.line.cell_height > cell_rows)
+                target.say(say_tall_strike(source_listed));
+            continue;
+        }
+        const StrikeSource source = measured_at_turn(writer, source_listed, s);
         if (source.failure) std::rethrow_exception(source.failure);
         if (source.tall || source.line.cell_height > cell_rows) target.say(say_tall_strike(source));
-        if (!gets_files(source)) continue;
-        write_strike(StrikeWrite{source, s, from, target});
-        done_with_strike(from);
+        if (gets_files(source)) {
+            write_strike(StrikeWrite{source, s, writer, target});
+            files += 2;
+        }
+        done_with_strike(writer);
         ++s;
     }
     if (font.failure) std::rethrow_exception(font.failure);
-    return 2 * s;
+    return files;
 }

@@ -11,9 +11,13 @@
 // How many threads the machine lends this process.
 unsigned available_workers();
 
-// Whether a strike has files of its own: it is no taller than the cell (or
-// its glyphs fit) and measuring it met no damage.
+// Whether a measured strike has files of its own: it is no taller than the
+// cell (or its glyphs fit) and measuring it met no damage.
 bool gets_files(const StrikeSource& source);
+
+// The strikes of a font, each measured on this thread where it is still to
+// be measured; damage in measuring is kept in its failure.
+FontStrikes measured(const FontStrikes& font);
 
 // widthMax: the header of the file's blank cells.
 using FileEvent = std::function<void(const std::string& path, int widthMax, bool complete)>;
@@ -32,7 +36,7 @@ struct WriteTarget {
 // Writes the A and J files of every strike that gets files into the sink, and
 // a line for every taller one, in the font's order; then reports the failure
 // that ended the font's listing, if any. Returns the files written. With
-// workers of two or more and two such strikes or more, strikes are composed
-// ahead on two threads while this one writes; what is written and said is
-// the same.
+// workers of two or more and two strikes or more that get files, strikes are
+// measured and composed ahead on two more threads, and on this one while it
+// waits; what is written and said is the same.
 std::size_t convert_strikes(const FontStrikes& font, const WriteTarget& target);

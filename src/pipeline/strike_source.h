@@ -38,6 +38,11 @@ struct StrikeSource {
     // widthMax: a pair's A cells come from another font's strike.
     std::optional<std::uint8_t> a_blank_widthMax;
     std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
+    // Set on a strike taller than the cell that is still to be measured: gives
+    // it as measured (its line, tall and start), having read the metrics of
+    // every glyph its cells reach; ends through fail at damage. Until then
+    // line is the strike's own.
+    std::function<StrikeSource()> measure;
 };
 
 // A font's strikes in its own order, taller ones too, and the failure (if

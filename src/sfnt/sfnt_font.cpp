@@ -98,22 +98,32 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
     ++ahead.located;
 }
 
-// Cells [first, end) into out; ends at damage with complete counting the
-// cells before it.
-void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, Cell* out, int first, int end,
-                   int& complete)
+// Visits cells [first, end) in order with the image of each (or nothing),
+// located ahead; ends at damage, at the cell where it lies.
+template <typename Visit>
+void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end, Visit visit)
 {
     LocatedAhead ahead{{}, first, end, nullptr};
     for (int i = 0; i < located_ahead; ++i) locate_next(ahead, view, codes);
     for (int cell = first; cell < end; ++cell) {
         if (cell == ahead.failed_at) std::rethrow_exception(ahead.failure);
-        if (const auto& image = ahead.images[cell % located_ahead])
+        visit(cell, ahead.images[cell % located_ahead]);
+        locate_next(ahead, view, codes);
+    }
+}
+
+// Cells [first, end) into out; ends at damage with complete counting the
+// cells before it.
+void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, Cell* out, int first, int end,
+                   int& complete)
+{
+    visit_located(view, codes, first, end, [&](int cell, const std::optional<GlyphImage>& image) {
+        if (image)
             compose_glyph_cell(out[cell], view, *image, line);
         else
             compose_blank_cell(out[cell], line.widthMax);
         complete = cell + 1;
-        locate_next(ahead, view, codes);
-    }
+    });
 }
 
 // A loaded strike as one thread composes it.
@@ -137,37 +147,22 @@ std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tabl
     load_strike(font, tables.location_table, k, strike, true);
     StrikeView view{font, strike, tables.bitmap_data, {}};
     std::optional<InkRows> span;
-    for (int cell = 0; cell < strike_cells; ++cell) {
-        if (static_cast<std::size_t>(cell) >= codes.glyphs.size()) std::rethrow_exception(codes.failure);
-        const auto image = locate_in_strike(view, codes.glyphs[static_cast<std::size_t>(cell)]);
-        if (!image) continue;
+    visit_located(view, codes, 0, strike_cells, [&](int, const std::optional<GlyphImage>& image) {
+        if (!image) return;
         const auto ink = ink_rows_of(font, *image);
-        if (!ink) continue;
+        if (!ink) return;
         if (!span) span = ink;
         span->top = std::max(span->top, ink->top);
         span->bottom = std::min(span->bottom, ink->bottom);
-    }
+    });
     return span;
 }
 
-StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
-                           std::shared_ptr<const CodeGlyphs> codes)
+// Composes strike k on the line given.
+std::function<CellComposer()> composer_start(const FontImage& font, const SfntTables& tables, std::int32_t k,
+                                             std::shared_ptr<const CodeGlyphs> codes, const CellLine& line)
 {
-    StrikeSource source;
-    source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
-    if (header.cell_height > cell_rows) {
-        // A line made tall by glyphs no cell asks for: the cells may still
-        // hold every glyph they do ask for.
-        source.failure = capture_failure([&] {
-            const auto ink = measure_ink(font, tables, k, *codes);
-            const int rows = ink ? ink->top - ink->bottom : 0;
-            source.tall = TallStrike{header.cell_height, rows};
-            if (ink && rows <= cell_rows)
-                source.line = {header.widthMax, static_cast<std::uint8_t>(rows), ink->top};
-        });
-    }
-    const CellLine line{source.line.ascent, header.widthMax};
-    source.start = [&font, tables, k, codes, line]() -> CellComposer {
+    return [&font, tables, k, codes, line]() -> CellComposer {
         auto composing = std::make_shared<ComposingStrike>();
         load_strike(font, tables.location_table, k, composing->strike, true);
         composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
@@ -175,6 +170,32 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
             compose_cells(*composing->view, *codes, line, out, first, end, complete);
         };
     };
+}
+
+StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
+                           std::shared_ptr<const CodeGlyphs> codes)
+{
+    StrikeSource source;
+    source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
+    source.start = composer_start(font, tables, k, codes, {source.line.ascent, header.widthMax});
+    if (header.cell_height > cell_rows) {
+        // A line made tall by glyphs no cell asks for: the cells may still
+        // hold every glyph they do ask for. Measuring is left to the
+        // pipeline, which does it beside the strikes before this one, not
+        // ahead of them.
+        source.measure = [&font, tables, k, header, codes, unmeasured = source]() {
+            StrikeSource measured = unmeasured;
+            measured.measure = nullptr;
+            const auto ink = measure_ink(font, tables, k, *codes);
+            const int rows = ink ? ink->top - ink->bottom : 0;
+            measured.tall = TallStrike{header.cell_height, rows};
+            if (ink && rows <= cell_rows) {
+                measured.line = {header.widthMax, static_cast<std::uint8_t>(rows), ink->top};
+                measured.start = composer_start(font, tables, k, codes, {ink->top, header.widthMax});
+            }
+            return measured;
+        };
+    }
     return source;
 }
 
