@@ -134,6 +134,62 @@ Bytes many_strikes(std::optional<Damage> damage = std::nullopt)
     return bitmap_font(strikes, ebdt, unicode_cmap(codes));
 }
 
+// Strikes taller than the cell among usable_strikes usable ones, as
+// many_strikes lays them out: after usable strike `after`, a strike of
+// widthMax widthMax that is measured, with a glyph of its own for every code.
+// Those that fit have a line of 18 rows over glyphs of 14; the others have
+// a line of 16 and, for the first code, a glyph of 16 rows: passed over.
+struct TallAmong {
+    int after;
+    int widthMax;
+    bool fits;
+};
+constexpr TallAmong talls_among[] = {{4, 50, true}, {12, 51, false}, {20, 52, true}, {29, 53, true},
+                                     {usable_strikes - 1, 54, false}};
+constexpr int damaged_tall = 3;  // of talls_among: with damage, measuring it meets a glyph of an index format refused
+
+Bytes talls_among_usable(bool damaged)
+{
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes;
+    std::set<int> seen;
+    std::uint16_t glyphs = 0;
+    int damaged_unit = -1;
+    for (int c = 0; c < strike_cells; ++c) {
+        const int u = unicode_of_cell(c);
+        if (u <= 0 || !seen.insert(u).second) continue;
+        // The damaged glyph's code: one of the J file's, so that measuring
+        // reads many glyphs before it.
+        if (c == a_file_cells + 5000) damaged_unit = u;
+        else codes.push_back({static_cast<std::uint16_t>(u), ++glyphs});
+    }
+    if (damaged_unit < 0) throw std::logic_error("the damaged cell has no code of its own");
+    const auto damaged_glyph = static_cast<std::uint16_t>(glyphs + 1);
+    codes.push_back({static_cast<std::uint16_t>(damaged_unit), damaged_glyph});
+    std::sort(codes.begin(), codes.end());
+
+    Bytes ebdt = new_ebdt();
+    std::vector<StrikeSpec> strikes;
+    for (int k = 0; k < usable_strikes; ++k) {
+        std::vector<GlyphEntry> entries;
+        for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), glyph_of(k, g)});
+        strikes.push_back({static_cast<std::uint8_t>(5 + k), 12, -3, {make_subtable(1, 2, entries, ebdt)}});
+        for (std::size_t t = 0; t < std::size(talls_among); ++t) {
+            const TallAmong& tall = talls_among[t];
+            if (tall.after != k) continue;
+            std::vector<GlyphEntry> own;
+            for (int g = 1; g <= glyphs; ++g)
+                own.push_back({static_cast<std::uint16_t>(g), g == 1 && !tall.fits ? tall_bar : glyph_of(tall.widthMax, g)});
+            StrikeSpec spec{static_cast<std::uint8_t>(tall.widthMax), static_cast<std::int8_t>(tall.fits ? 15 : 12),
+                            static_cast<std::int8_t>(tall.fits ? -3 : -4), {make_subtable(1, 2, own, ebdt)}};
+            if (damaged && static_cast<int>(t) == damaged_tall)
+                spec.subtables.push_back(
+                    make_subtable(9, 2, {{damaged_glyph, glyph_of(tall.widthMax, damaged_glyph)}}, ebdt));
+            strikes.push_back(spec);
+        }
+    }
+    return bitmap_font(strikes, ebdt, unicode_cmap(codes));
+}
+
 // What a run leaves: its streams, its status and its files' bytes, by name.
 struct Outcome {
     ToolRun run;
@@ -233,6 +289,39 @@ std::string lines_of_strikes(int count)
     for (int k = 0; k < count; ++k) {
         out += writing(5 + k);
         if (k == tall_after) out += "  Strike 16x16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n";
+    }
+    return out;
+}
+
+// The lines of a run of talls_among_usable up to (not including) the tall
+// strike `stop`, and the files it writes.
+std::string lines_with_talls(std::size_t stop, std::size_t& files)
+{
+    std::string out = "  Microsoft TrueType/OpenType\n";
+    files = 0;
+    for (int k = 0; k < usable_strikes; ++k) {
+        char usable[64];
+        std::snprintf(usable, sizeof usable, "Writing sbit%02dx15A.bin\nWriting sbit%02dx15J.bin\n", 5 + k, 5 + k);
+        out += usable;
+        files += 2;
+        for (std::size_t t = 0; t < std::size(talls_among); ++t) {
+            const TallAmong& tall = talls_among[t];
+            if (tall.after != k) continue;
+            if (t == stop) return out;
+            char line[128];
+            if (tall.fits) {
+                std::snprintf(line, sizeof line,
+                              "  Strike %dx18: cell height 18 is above 15; its glyphs fit in 14 rows\n"
+                              "Writing sbit%dx14A.bin\nWriting sbit%dx14J.bin\n",
+                              tall.widthMax, tall.widthMax, tall.widthMax);
+                files += 2;
+            } else {
+                std::snprintf(line, sizeof line,
+                              "  Strike %dx16: cell height 16 is above 15 and its glyphs need 16 rows, passed over\n",
+                              tall.widthMax);
+            }
+            out += line;
+        }
     }
     return out;
 }
@@ -374,6 +463,42 @@ TEST_F(ShakenTiming, StrikeDamagedMidwayEndsTheRunAsOnOneThread)
     std::snprintf(j_name, sizeof j_name, "sbit%02dx15J.bin", 5 + damage.strike);
     ASSERT_EQ(one_thread.files.at(j_name).size(), cell_size * static_cast<std::size_t>(damage.cell - a_file_cells));
     expect_shaken_runs_as_on_one_thread(font, one_thread, damaged_font_runs, 1000001);
+}
+
+// Tall strikes are measured on the threads that compose, ahead of their turn;
+// what they say and write comes at their turn all the same.
+TEST_F(ShakenTiming, TallStrikesMeasuredAmongManyAreWrittenAsOnOneThread)
+{
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "talls.ttf";
+    write_file_bytes(font, talls_among_usable(false));
+    const Outcome one_thread = one_thread_run(font);
+    std::size_t files = 0;
+    ASSERT_EQ(one_thread.run.status, 0) << one_thread.run.err;
+    ASSERT_EQ(one_thread.run.err, "");
+    ASSERT_EQ(one_thread.run.out, lines_with_talls(std::size(talls_among), files));
+    ASSERT_EQ(one_thread.files.size(), files);
+    for (const auto& [name, bytes] : one_thread.files)
+        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    expect_shaken_runs_as_on_one_thread(font, one_thread, whole_font_runs, 2000001);
+}
+
+// Measuring a tall strike meets damage, likely long before its turn: the run
+// ends there, after the files of every strike before it, as on one thread.
+TEST_F(ShakenTiming, DamageMetMeasuringATallStrikeEndsTheRunAsOnOneThread)
+{
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "damaged_tall.ttf";
+    write_file_bytes(font, talls_among_usable(true));
+    const Outcome one_thread = one_thread_run(font);
+    std::size_t files = 0;
+    ASSERT_EQ(one_thread.run.status, 1);
+    ASSERT_EQ(one_thread.run.err, "  Error: indexFormat 9 is not supported.\n");
+    ASSERT_EQ(one_thread.run.out, lines_with_talls(damaged_tall, files));
+    ASSERT_EQ(one_thread.files.size(), files);
+    for (const auto& [name, bytes] : one_thread.files)
+        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    expect_shaken_runs_as_on_one_thread(font, one_thread, damaged_font_runs, 3000001);
 }
 
 }  // namespace
