@@ -141,7 +141,9 @@ TEST(PairEndToEnd, RefusedBeforeAnyFile)
          "  Error: f2 (the -a font): This file is not a TrueTypeFont (it is none of the kinds the tool reads: "
          "TrueType or OpenType with bitmaps and their collections, BDF, PCF, FONTX2, or any of them "
          "gzip-compressed).\n"},
-        {"SecondFontAllTall", bdf_text(test_font("Ank", "JISX0201.1976", "0", 14, 4, {{0x41, 6, 0, 0, {"#"}}})),
+        // Its one glyph needs all 18 rows of its line.
+        {"SecondFontAllTall",
+         bdf_text(test_font("Ank", "JISX0201.1976", "0", 14, 4, {{0x41, 6, 0, -4, std::vector<std::string>(18, "#")}})),
          "  Error: the -a font has no strike of cell height 12 (its strikes: none)\n"},
     };
     for (const Case& c : cases) {

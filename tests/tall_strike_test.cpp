@@ -1,15 +1,19 @@
 // Strikes taller than the cell by their line whose glyphs' ink may still fit,
-// and the eight characters with two Unicode forms.
+// in every kind of font, and the eight characters with two Unicode forms.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "cells/code_order.h"
 #include "font_builder.h"
 #include "support/cell_picture.h"
 #include "support/exclamation.h"
 #include "support/run_tool.h"
+#include "x11_builder.h"
 
 namespace {
 
@@ -21,6 +25,35 @@ Glyph bar(int rows, int top)
     return Glyph{std::vector<std::string>(static_cast<std::size_t>(rows), "#"), 0, top, 2};
 }
 
+// The same rule holds for every kind: each glyph's box from its own metrics
+// (EBLC and EBDT metrics, BDF BBX, PCF metrics).
+enum class Kind { truetype, bdf, pcf };
+
+const char* kind_name(Kind k)
+{
+    switch (k) {
+    case Kind::truetype: return "truetype";
+    case Kind::bdf: return "bdf";
+    case Kind::pcf: return "pcf";
+    }
+    return "?";
+}
+
+const char* kind_line_of(Kind k)
+{
+    switch (k) {
+    case Kind::truetype: return "  Microsoft TrueType/OpenType\n";
+    case Kind::bdf: return "  X11 BDF bitmap font\n";
+    case Kind::pcf: return "  X11 PCF bitmap font\n";
+    }
+    return "?";
+}
+
+TestGlyph x11_glyph(long code, const Glyph& g)
+{
+    return TestGlyph{code, g.advance, g.bearingX, g.bearingY - g.height(), g.rows};
+}
+
 struct FitCase {
     const char* name;
     Glyph a_glyph;  // the glyph of '!'
@@ -28,14 +61,27 @@ struct FitCase {
     std::string out;
     std::vector<std::string> files;
 };
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Kind k, std::ostream* os) { *os << kind_name(k); }
 
 // One strike of maxBeforeBL 12 and minAfterBL -6 (H 18), its glyphs reached
-// by one A code and one J code.
-Bytes tall_font(const Glyph& a_glyph, const Glyph& j_glyph)
+// by one A code and one J code; as an X11 font, a line of ascent 12 and
+// descent 6, widthMax 9 from a glyph no cell reaches.
+struct TallFont {
+    std::string file;
+    Bytes bytes;
+};
+TallFont tall_font(Kind kind, const Glyph& a_glyph, const Glyph& j_glyph)
 {
-    Bytes ebdt = new_ebdt();
-    const IndexSubtable s = make_subtable(1, 2, {{1, a_glyph}, {2, j_glyph}}, ebdt);
-    return bitmap_font({{9, 12, -6, {s}}}, ebdt, unicode_cmap({{'!', 1}, {0x3042, 2}}));
+    if (kind == Kind::truetype) {
+        Bytes ebdt = new_ebdt();
+        const IndexSubtable s = make_subtable(1, 2, {{1, a_glyph}, {2, j_glyph}}, ebdt);
+        return {"f.ttf", bitmap_font({{9, 12, -6, {s}}}, ebdt, unicode_cmap({{'!', 1}, {0x3042, 2}}))};
+    }
+    const TestFont font = test_font("sbit", "ISO10646", "1", 12, 6,
+                                    {x11_glyph('!', a_glyph), x11_glyph(0x3042, j_glyph), {0x100, 9, 0, 0, {}}});
+    if (kind == Kind::bdf) return {"f.bdf", bytes_of(bdf_text(font))};
+    return {"f.pcf", build_pcf(font)};
 }
 
 const FitCase fit_cases[] = {
@@ -58,40 +104,53 @@ const FitCase fit_cases[] = {
      {}},
 };
 
-class TallStrike : public ::testing::TestWithParam<FitCase> {};
+class TallStrike : public ::testing::TestWithParam<std::tuple<FitCase, Kind>> {};
 
 TEST_P(TallStrike, ConvertsWhereTheGlyphsFit)
 {
-    const FitCase& c = GetParam();
+    const auto& [c, kind] = GetParam();
     ScratchDir dir;
-    write_file_bytes(dir.path() / "f.ttf", tall_font(c.a_glyph, c.j_glyph));
-    const ToolRun run = run_ttf2kelmu({"f.ttf"}, dir.path());
-    EXPECT_EQ(run.out, kind_line + c.out);
+    const TallFont font = tall_font(kind, c.a_glyph, c.j_glyph);
+    write_file_bytes(dir.path() / font.file, font.bytes);
+    const ToolRun run = run_ttf2kelmu({font.file}, dir.path());
+    EXPECT_EQ(run.out, kind_line_of(kind) + c.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     std::vector<std::string> files = c.files;
-    files.insert(files.begin(), "f.ttf");
+    files.insert(files.begin(), font.file);
     EXPECT_EQ(list_files(dir.path()), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fit, TallStrike, ::testing::ValuesIn(fit_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fit, TallStrike,
+                         ::testing::Combine(::testing::ValuesIn(fit_cases),
+                                            ::testing::Values(Kind::truetype, Kind::bdf, Kind::pcf)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    kind_name(std::get<1>(info.param));
+                         });
 
 // The highest ink is row 0 of the cell: a glyph whose top is the highest
 // stands at the top, and the others where their bearingY puts them.
 TEST(TallStrike, DrawsOnTheGlyphsOwnLine)
 {
-    ScratchDir dir;
-    write_file_bytes(dir.path() / "f.ttf", tall_font(exclamation, bar(3, -3)));
-    ASSERT_EQ(run_ttf2kelmu({"f.ttf"}, dir.path()).status, 0);
-    // Ink from 4 above the baseline to 6 below: 10 rows.
-    const Bytes a = read_file_bytes(dir.path() / "sbit09x10A.bin");
-    const Bytes j = read_file_bytes(dir.path() / "sbit09x10J.bin");
-    std::vector<std::string> excl(15, blank_row), bar_rows(15, blank_row);
-    excl[0] = excl[1] = excl[3] = ".#..............";
-    bar_rows[7] = bar_rows[8] = bar_rows[9] = "#...............";
-    EXPECT_EQ(picture_of(a.data() + 32 * ('!' - 0x20)), cell_picture(3, excl));
-    EXPECT_EQ(picture_of(j.data() + 32 * 283), cell_picture(2, bar_rows));
+    for (const Kind kind : {Kind::truetype, Kind::bdf, Kind::pcf}) {
+        SCOPED_TRACE(kind_name(kind));
+        ScratchDir dir;
+        const TallFont font = tall_font(kind, exclamation, bar(3, -3));
+        write_file_bytes(dir.path() / font.file, font.bytes);
+        ASSERT_EQ(run_ttf2kelmu({font.file}, dir.path()).status, 0);
+        // Ink from 4 above the baseline to 6 below: 10 rows.
+        ASSERT_EQ(list_files(dir.path()), (std::vector<std::string>{font.file, "sbit09x10A.bin", "sbit09x10J.bin"}));
+        const Bytes a = read_file_bytes(dir.path() / "sbit09x10A.bin");
+        const Bytes j = read_file_bytes(dir.path() / "sbit09x10J.bin");
+        std::vector<std::string> excl(15, blank_row), bar_rows(15, blank_row);
+        excl[0] = excl[1] = excl[3] = ".#..............";
+        bar_rows[7] = bar_rows[8] = bar_rows[9] = "#...............";
+        EXPECT_EQ(picture_of(a.data() + 32 * ('!' - 0x20)), cell_picture(3, excl));
+        EXPECT_EQ(picture_of(j.data() + 32 * 283), cell_picture(2, bar_rows));
+        // A cell no glyph reaches is blank at widthMax.
+        EXPECT_EQ(picture_of(a.data() + 32 * ('"' - 0x20)), blank_picture(9));
+    }
 }
 
 // A composite's own box counts, not its components': here it reaches two
@@ -136,8 +195,8 @@ TEST(TallStrike, DamageMetWhileMeasuring)
     EXPECT_EQ(list_files(dir.path()), (std::vector<std::string>{"f.ttf", "sbit09x15A.bin", "sbit09x15J.bin"}));
 }
 
-// The eight cells whose character code page 932 names in one Unicode form
-// and many fonts in the other.
+// The cells whose character code page 932 names in one Unicode form and
+// many fonts in the other: eight characters, U+FFE2 at two cells.
 struct OtherForm {
     int cell;             // in file order: A cells, then J cells from 159
     std::uint16_t cp932;  // code page 932's character
@@ -150,23 +209,36 @@ const OtherForm other_forms[] = {
     {j_cell(0x21, 0x41), 0xFF5E, 0x301C}, {j_cell(0x21, 0x42), 0x2225, 0x2016}, {j_cell(0x21, 0x5D), 0xFF0D, 0x2212},
     {j_cell(0x21, 0x71), 0xFFE0, 0x00A2}, {j_cell(0x21, 0x72), 0xFFE1, 0x00A3}, {j_cell(0x22, 0x4C), 0xFFE2, 0x00AC},
     {0x5C - 0x20, 0x005C, 0x00A5},        {0x7E - 0x20, 0x007E, 0x203E},
+    // Code page 932 reads U+FFE2 again at Shift_JIS EE F9.
+    {j_cell(0x7C, 0x7B), 0xFFE2, 0x00AC},
 };
 
-// The cell of each of the eight, from a font that maps the forms given to
+// The cell of each of the nine, from a font that maps the forms given to
 // glyphs 1 (a dot) and 2 (a bar): the glyph drawn, or 0 when blank.
-std::vector<int> drawn_glyphs(bool cp932_forms, bool other_forms_too)
+std::vector<int> drawn_glyphs(Kind kind, bool cp932_forms, bool other_forms_too)
 {
-    Bytes ebdt = new_ebdt();
     const Glyph dot{{"#"}, 0, 1, 1}, line{{"##"}, 0, 1, 2};
-    const IndexSubtable s = make_subtable(1, 2, {{1, dot}, {2, line}}, ebdt);
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> map;
+    std::map<std::uint16_t, std::uint16_t> map;
     for (const OtherForm& f : other_forms) {
-        if (cp932_forms) map.push_back({f.cp932, 1});
-        if (other_forms_too) map.push_back({f.other, 2});
+        if (cp932_forms) map[f.cp932] = 1;
+        if (other_forms_too) map[f.other] = 2;
     }
     ScratchDir dir;
-    write_file_bytes(dir.path() / "f.ttf", bitmap_font({{9, 12, -3, {s}}}, ebdt, unicode_cmap(map)));
-    EXPECT_EQ(run_ttf2kelmu({"f.ttf"}, dir.path()).status, 0);
+    std::string file = "f.ttf";
+    if (kind == Kind::truetype) {
+        Bytes ebdt = new_ebdt();
+        const IndexSubtable s = make_subtable(1, 2, {{1, dot}, {2, line}}, ebdt);
+        write_file_bytes(dir.path() / file,
+                         bitmap_font({{9, 12, -3, {s}}}, ebdt, unicode_cmap({map.begin(), map.end()})));
+    } else {
+        // widthMax 9 from a glyph of a code no cell asks for.
+        std::vector<TestGlyph> glyphs{{0x100, 9, 0, 0, {}}};
+        for (const auto& [unit, glyph] : map) glyphs.push_back(x11_glyph(unit, glyph == 1 ? dot : line));
+        const TestFont font = test_font("sbit", "ISO10646", "1", 12, 3, glyphs);
+        file = kind == Kind::bdf ? "f.bdf" : "f.pcf";
+        write_file_bytes(dir.path() / file, kind == Kind::bdf ? bytes_of(bdf_text(font)) : build_pcf(font));
+    }
+    EXPECT_EQ(run_ttf2kelmu({file}, dir.path()).status, 0);
     const Bytes a = read_file_bytes(dir.path() / "sbit09x15A.bin");
     const Bytes j = read_file_bytes(dir.path() / "sbit09x15J.bin");
     std::vector<int> drawn;
@@ -179,10 +251,26 @@ std::vector<int> drawn_glyphs(bool cp932_forms, bool other_forms_too)
 
 TEST(OtherForm, TakenOnlyWhereCodePage932sFormHasNoGlyph)
 {
-    EXPECT_EQ(drawn_glyphs(false, true), std::vector<int>(8, 2)) << "only the other forms";
-    EXPECT_EQ(drawn_glyphs(true, true), std::vector<int>(8, 1)) << "both forms";
-    EXPECT_EQ(drawn_glyphs(true, false), std::vector<int>(8, 1)) << "only code page 932's";
-    EXPECT_EQ(drawn_glyphs(false, false), std::vector<int>(8, 0)) << "neither";
+    for (const Kind kind : {Kind::truetype, Kind::bdf, Kind::pcf}) {
+        SCOPED_TRACE(kind_name(kind));
+        EXPECT_EQ(drawn_glyphs(kind, false, true), std::vector<int>(9, 2)) << "only the other forms";
+        EXPECT_EQ(drawn_glyphs(kind, true, true), std::vector<int>(9, 1)) << "both forms";
+        EXPECT_EQ(drawn_glyphs(kind, true, false), std::vector<int>(9, 1)) << "only code page 932's";
+        EXPECT_EQ(drawn_glyphs(kind, false, false), std::vector<int>(9, 0)) << "neither";
+    }
+}
+
+// Every cell whose code page 932 character has another form, by character:
+// the table above holds each of them.
+TEST(OtherForm, EveryCellOfTheEightCharacters)
+{
+    std::vector<int> cells;
+    for (int n = 0; n < 159 + 94 * 94; ++n)
+        if (other_form_unit(cp932_unit_of(code_of_cell(n))) >= 0) cells.push_back(n);
+    std::vector<int> listed;
+    for (const OtherForm& f : other_forms) listed.push_back(f.cell);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(cells, listed);
 }
 
 }  // namespace

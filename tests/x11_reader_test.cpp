@@ -512,3 +512,43 @@ TEST(X11Tool, EachFormAndAFontNamedAsItsOwnFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A BDF font whose line of 18 rows is tall only by glyphs no cell reaches:
+// its cells stand on the 14 rows its reached glyphs span, highest ink on the
+// first row (FreeType's reading of it is compared cell by cell in
+// x11_front_end_diff).
+TEST(X11Tool, TallLineWhoseGlyphsFit)
+{
+    ScratchDir dir;
+    const ToolRun run = run_ttf2kelmu({(source_dir() / "tests" / "fixtures" / "tall_fits.bdf").string()}, dir.path());
+    EXPECT_EQ(run.out, "  X11 BDF bitmap font\n"
+                       "  Strike 12x18: cell height 18 is above 15; its glyphs fit in 14 rows\n"
+                       "Writing Fit12x14A.bin\nWriting Fit12x14J.bin\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(list_files(dir.path()), (std::vector<std::string>{"Fit12x14A.bin", "Fit12x14J.bin"}));
+    const Bytes a = read_file_bytes(dir.path() / "Fit12x14A.bin");
+    const Bytes j = read_file_bytes(dir.path() / "Fit12x14J.bin");
+    ASSERT_EQ(a.size(), a_file_bytes);
+    ASSERT_EQ(j.size(), j_file_bytes);
+    const auto row = [](const Bytes& file, int cell, int r) {
+        return file[std::size_t(32 * cell + cell_row_offset(r))] | file[std::size_t(32 * cell + cell_row_offset(r) + 1)] << 8;
+    };
+    const int hiragana = j_index(0x2422) - a_file_cells, g = a_index('g'), letter = a_index('A');
+    EXPECT_EQ(row(j, hiragana, 0), 0x0400) << "U+3042's top row, 11 above the baseline";
+    EXPECT_EQ(row(a, g, 13), 0x6000) << "g's bottom row, 3 below";
+    EXPECT_EQ(row(a, letter, 4), 0x6000) << "A's top row, 7 above";
+    EXPECT_EQ(row(a, letter, 3), 0);
+    for (const Bytes* file : {&a, &j})
+        for (std::size_t cell = 0; cell < file->size() / 32; ++cell)
+            ASSERT_EQ(row(*file, int(cell), 14), 0) << "no ink below the 14 rows, cell " << cell;
+    // U+00AC for both cells of U+FFE2.
+    const std::size_t not_sign = std::size_t(j_index(0x224C) - a_file_cells), again = std::size_t(j_index(0x7C7B) - a_file_cells);
+    EXPECT_EQ(Bytes(j.begin() + long(32 * not_sign), j.begin() + long(32 * not_sign + 32)),
+              Bytes(j.begin() + long(32 * again), j.begin() + long(32 * again + 32)));
+    EXPECT_EQ(j[32 * not_sign], 6);
+}
+
+}  // namespace

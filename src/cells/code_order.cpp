@@ -33,24 +33,19 @@ int cp932_unit_of(CellCode code)
     return cp932_double_to_utf16(sj.lead, sj.trail);
 }
 
-int other_form_unit(CellCode code)
+int other_form_unit(int unit)
 {
-    struct OtherForm {
-        int j1, j2, unit;
-    };
-    static constexpr OtherForm forms[] = {
-        {0x21, 0x41, 0x301C},  // U+FF5E FULLWIDTH TILDE, JIS's WAVE DASH
-        {0x21, 0x42, 0x2016},  // U+2225 PARALLEL TO, JIS's DOUBLE VERTICAL LINE
-        {0x21, 0x5D, 0x2212},  // U+FF0D FULLWIDTH HYPHEN-MINUS, JIS's MINUS SIGN
-        {0x21, 0x71, 0x00A2},  // U+FFE0 FULLWIDTH CENT SIGN
-        {0x21, 0x72, 0x00A3},  // U+FFE1 FULLWIDTH POUND SIGN
-        {0x22, 0x4C, 0x00AC},  // U+FFE2 FULLWIDTH NOT SIGN
-        {0, 0x5C, 0x00A5},     // REVERSE SOLIDUS, JIS X 0201's YEN SIGN
-        {0, 0x7E, 0x203E},     // TILDE, JIS X 0201's OVERLINE
-    };
-    for (const OtherForm& form : forms)
-        if (form.j1 == code.j1 && form.j2 == code.j2) return form.unit;
-    return -1;
+    switch (unit) {
+    case 0xFF5E: return 0x301C;  // FULLWIDTH TILDE, JIS's WAVE DASH
+    case 0x2225: return 0x2016;  // PARALLEL TO, JIS's DOUBLE VERTICAL LINE
+    case 0xFF0D: return 0x2212;  // FULLWIDTH HYPHEN-MINUS, JIS's MINUS SIGN
+    case 0xFFE0: return 0x00A2;  // FULLWIDTH CENT SIGN
+    case 0xFFE1: return 0x00A3;  // FULLWIDTH POUND SIGN
+    case 0xFFE2: return 0x00AC;  // FULLWIDTH NOT SIGN
+    case 0x005C: return 0x00A5;  // REVERSE SOLIDUS, JIS X 0201's YEN SIGN
+    case 0x007E: return 0x203E;  // TILDE, JIS X 0201's OVERLINE
+    default: return -1;
+    }
 }
 
 namespace {

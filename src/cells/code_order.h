@@ -25,9 +25,10 @@ int cp932_unit_of(CellCode code);
 
 // Eight characters have two Unicode forms, and code page 932 names one of
 // them where JIS, and many fonts, name the other (U+301C for its U+FF5E, and
-// so on): the other form of the code's character, or -1 for every code but
-// those eight.
-int other_form_unit(CellCode code);
+// so on): the other form of the character code page 932 reads as unit, or
+// -1 for every unit but those eight. By character, not by cell: code page
+// 932 reads U+FFE2 at J 0x224C and again at 0x7C7B.
+int other_form_unit(int unit);
 
 // The JIS X 0208 code whose glyph a J cell without a glyph of its own takes:
 // code page 932 reads the cell as a character that a JIS X 0208 code has

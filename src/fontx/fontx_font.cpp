@@ -61,7 +61,7 @@ std::vector<std::int64_t> glyphs_by_cell(const FontxHeader& h)
         } else {
             glyph = glyph_of(glyph_of_code, cp932_unit_of(cell));
             // A font that names the character by its other Unicode form only.
-            if (glyph < 0) glyph = glyph_of(glyph_of_code, other_form_unit(cell));
+            if (glyph < 0) glyph = glyph_of(glyph_of_code, other_form_unit(cp932_unit_of(cell)));
         }
         glyph_of_cell[std::size_t(n)] = glyph;
     }

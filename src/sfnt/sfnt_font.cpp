@@ -34,7 +34,7 @@ GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellC
     const int unit = cp932_unit_of(code);
     if (unit < 0) return no_glyph;
     const GlyphId g = lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
-    const int other = other_form_unit(code);
+    const int other = other_form_unit(unit);
     if (is_drawn(g) || other < 0) return g;
     // A font that names the character by its other form only.
     const GlyphId h = lookup_glyph(font, segments, static_cast<std::uint16_t>(other));

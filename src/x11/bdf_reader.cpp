@@ -241,7 +241,6 @@ X11Font read_bdf(const FontImage& font)
     out.ascent = int(out.properties.FONT_ASCENT ? *out.properties.FONT_ASCENT : box_height + box_y);
     out.descent = int(out.properties.FONT_DESCENT ? *out.properties.FONT_DESCENT : -box_y);
 
-    std::vector<std::uint8_t> bits;
     bool ended = false;
     while (!ended && next_line(in, line)) {
         const std::string_view key = first_word(line);
@@ -256,22 +255,12 @@ X11Font read_bdf(const FontImage& font)
         g.glyph.encoding = -1;
         bool in_bitmap = false;
         bool closed = false;
-        int row = 0;
-        GlyphClip clip{};
         while (!closed && next_line(in, line)) {
             if (starts_with_word(line, "ENDCHAR")) {
                 closed = true;
                 continue;
             }
-            if (in_bitmap) {
-                if (row >= clip.row_first && row < clip.row_end) {
-                    const std::size_t at = g.glyph.bits_pos + std::size_t(row - clip.row_first) *
-                                                                  std::size_t(kept_row_bytes(g.glyph));
-                    put_kept_row(bits.data() + at, line, clip.column_first, clip.column_end);
-                }
-                ++row;
-                continue;
-            }
+            if (in_bitmap) continue;
             const std::string_view word = first_word(line);
             if (word == "ENCODING") {
                 std::string_view words = after_word(line);
@@ -297,18 +286,41 @@ X11Font read_bdf(const FontImage& font)
                 g.have_bbx = true;
             } else if (word == "BITMAP") {
                 if (!g.have_bbx) fail("glyph %s on BDF line %ld has BITMAP before BBX.", g.name.c_str(), g.line);
-                clip = clip_glyph(out.ascent, g.glyph.width, g.glyph.height, g.glyph.x_offset, g.glyph.y_offset);
-                keep_clip(g.glyph, clip, bits.size());
-                if (g.glyph.cell_height == 0) clip.row_end = clip.row_first;
-                bits.resize(bits.size() + std::size_t(g.glyph.cell_height) * std::size_t(kept_row_bytes(g.glyph)));
+                g.glyph.rows_pos = in.pos;
                 in_bitmap = true;
             }
         }
         if (!closed) fail("the BDF font ends inside glyph %s from line %ld.", g.name.c_str(), g.line);
-        if (!in_bitmap) keep_clip(g.glyph, GlyphClip{}, bits.size());
         // Without DWIDTH FreeType advances by the box.
         if (!g.have_dwidth) g.glyph.advance = g.glyph.width;
         out.glyphs.push_back(g.glyph);
+    }
+    out.source = font;
+    return out;
+}
+
+KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs)
+{
+    KeptGlyphs out;
+    out.glyphs.reserve(glyphs.size());
+    std::vector<std::uint8_t> bits;
+    for (const std::int32_t index : glyphs) {
+        const X11Glyph& g = font.glyphs[std::size_t(index)];
+        const GlyphClip clip = clip_glyph(ascent, g.width, g.height, g.x_offset, g.y_offset);
+        KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g, clip, bits.size()));
+        if (g.rows_pos == 0 || kept.cell_height == 0) {
+            kept.cell_height = kept.cell_width = 0;
+            continue;
+        }
+        const std::size_t row_bytes = std::size_t(kept_row_bytes(kept));
+        bits.resize(bits.size() + std::size_t(kept.cell_height) * row_bytes);
+        // The reading checked every line up to ENDCHAR.
+        LineCursor in{font.source.bytes, std::size_t(g.rows_pos)};
+        std::string_view line;
+        for (int row = 0; row < clip.row_end && next_line(in, line) && !starts_with_word(line, "ENDCHAR"); ++row)
+            if (row >= clip.row_first)
+                put_kept_row(bits.data() + kept.bits_pos + std::size_t(row - clip.row_first) * row_bytes, line,
+                             clip.column_first, clip.column_end);
     }
     out.bits = image_of(std::move(bits));
     return out;

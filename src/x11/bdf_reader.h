@@ -8,3 +8,7 @@ bool is_bdf(const FontImage& font);
 
 // Reads a BDF font; ends through fail at anything it cannot take.
 X11Font read_bdf(const FontImage& font);
+
+// The kept parts of the glyphs listed, by their indices in font, on a line
+// ascent rows above the baseline.
+KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs);

@@ -229,10 +229,16 @@ void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out)
     }
 }
 
-// Takes each glyph's rows that land in a cell, in the bitmap form the
-// table's format gives: rows padded to 1, 2, 4 or 8 bytes, bytes swapped
-// within scan units of 2 or 4 where the byte order is not the bit order
-// (undone per glyph, as FreeType does), and either bit order.
+// Bytes of a glyph's row, padded.
+std::uint64_t pcf_pitch(int width, int pad)
+{
+    return (std::uint64_t(width) + 8 * std::uint64_t(pad) - 1) / (8 * std::uint64_t(pad)) * std::uint64_t(pad);
+}
+
+// Where each glyph's bitmap lies, every one checked against the bitmap data,
+// and the form the table's format gives its rows: padded to 1, 2, 4 or 8
+// bytes, bytes swapped within scan units of 2 or 4 where the byte order is
+// not the bit order, and either bit order.
 void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
 {
     std::uint32_t format;
@@ -257,51 +263,16 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
     const std::uint64_t data = sizes + 16;
     require_in_table(t, data, data_size, "bitmap data");
 
-    std::vector<std::uint8_t> bits;
     for (std::uint32_t i = 0; i < count; ++i) {
         X11Glyph& g = out.glyphs[i];
         const std::uint64_t offset = table_u32(t, offsets + 4 * std::uint64_t(i), "bitmap offset");
-        const std::uint64_t pitch = (std::uint64_t(g.width) + 8 * pad - 1) / (8 * pad) * pad;
-        const std::uint64_t bytes = pitch * std::uint64_t(g.height);
+        const std::uint64_t bytes = pcf_pitch(g.width, pad) * std::uint64_t(g.height);
         if (offset > data_size || bytes > data_size - offset)
             fail("glyph %u's bitmap (%llu bytes at %llu) lies outside the bitmap data.", i,
                  static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset));
-        const GlyphClip clip = clip_glyph(out.ascent, g.width, g.height, g.x_offset, g.y_offset);
-        if (!swap) {
-            // Drawn from the table as it stands, only where a cell asks for
-            // the glyph: most of a large font's glyphs are never drawn.
-            keep_clip(g, clip, data + offset);
-            g.cell_width = g.width;
-            g.cell_height = g.height;
-            g.cell_top = clip.top;
-            g.cell_left = clip.left;
-            g.row_bits = pitch * 8;
-            g.lsb_first = !msb_bits;
-            continue;
-        }
-        keep_clip(g, clip, bits.size());
-        if (g.cell_height == 0) continue;
-        const std::size_t row_bytes = std::size_t(kept_row_bytes(g));
-        const std::size_t kept = bits.size();
-        bits.resize(kept + std::size_t(g.cell_height) * row_bytes);
-        // Units from the glyph's first byte, a trailing part unit left as it
-        // stands, as FreeType undoes the swap. Only rows padded to less than
-        // a unit make a part unit, and bdftopcf writes no such form intact.
-        const std::uint64_t whole_units = bytes / std::uint64_t(unit) * std::uint64_t(unit);
-        const std::uint64_t glyph = data + offset;
-        for (int r = clip.row_first; r < clip.row_end; ++r) {
-            std::uint8_t* out_row = bits.data() + kept + std::size_t(r - clip.row_first) * row_bytes;
-            for (int x = clip.column_first; x < clip.column_end; ++x) {
-                std::uint64_t index = pitch * std::uint64_t(r) + std::uint64_t(x) / 8;
-                if (swap && index < whole_units) index ^= std::uint64_t(unit - 1);
-                const std::uint8_t byte = read_u8(font, glyph + index, "glyph bitmap");
-                const bool set = msb_bits ? (byte >> (7 - x % 8) & 1) : (byte >> (x % 8) & 1);
-                if (set) out_row[(x - clip.column_first) / 8] |= std::uint8_t(0x80 >> ((x - clip.column_first) % 8));
-            }
-        }
+        g.rows_pos = data + offset;
     }
-    // The font's own bytes, or the rows taken apart from them.
-    out.bits = swap ? image_of(std::move(bits)) : font;
+    out.pcf = PcfRows{pad, unit, msb_bits, swap};
 }
 
 void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out)
@@ -366,5 +337,53 @@ X11Font read_pcf(const FontImage& font)
     read_metrics(font, *metrics, out);
     read_bitmaps(font, *bitmaps, out);
     read_encodings(font, *encodings, out);
+    out.source = font;
+    return out;
+}
+
+KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs)
+{
+    const PcfRows& form = *font.pcf;
+    KeptGlyphs out;
+    out.glyphs.reserve(glyphs.size());
+    std::vector<std::uint8_t> bits;
+    for (const std::int32_t index : glyphs) {
+        const X11Glyph& g = font.glyphs[std::size_t(index)];
+        const std::uint64_t pitch = pcf_pitch(g.width, form.pad);
+        const GlyphClip clip = clip_glyph(ascent, g.width, g.height, g.x_offset, g.y_offset);
+        if (!form.swap) {
+            // Drawn from the table as it stands, only where a cell asks for
+            // the glyph.
+            KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g, clip, g.rows_pos));
+            kept.cell_width = g.width;
+            kept.cell_height = g.height;
+            kept.cell_top = clip.top;
+            kept.cell_left = clip.left;
+            kept.row_bits = pitch * 8;
+            kept.lsb_first = !form.msb_bits;
+            continue;
+        }
+        KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g, clip, bits.size()));
+        if (kept.cell_height == 0) continue;
+        const std::size_t row_bytes = std::size_t(kept_row_bytes(kept));
+        bits.resize(kept.bits_pos + std::size_t(kept.cell_height) * row_bytes);
+        // Units from the glyph's first byte, a trailing part unit left as it
+        // stands, as FreeType undoes the swap. Only rows padded to less than
+        // a unit make a part unit, and bdftopcf writes no such form intact.
+        const std::uint64_t bytes = pitch * std::uint64_t(g.height);
+        const std::uint64_t whole_units = bytes / std::uint64_t(form.unit) * std::uint64_t(form.unit);
+        for (int r = clip.row_first; r < clip.row_end; ++r) {
+            std::uint8_t* out_row = bits.data() + kept.bits_pos + std::size_t(r - clip.row_first) * row_bytes;
+            for (int x = clip.column_first; x < clip.column_end; ++x) {
+                std::uint64_t at = pitch * std::uint64_t(r) + std::uint64_t(x) / 8;
+                if (at < whole_units) at ^= std::uint64_t(form.unit - 1);
+                const std::uint8_t byte = read_u8(font.source, g.rows_pos + at, "glyph bitmap");
+                const bool set = form.msb_bits ? (byte >> (7 - x % 8) & 1) : (byte >> (x % 8) & 1);
+                if (set) out_row[(x - clip.column_first) / 8] |= std::uint8_t(0x80 >> ((x - clip.column_first) % 8));
+            }
+        }
+    }
+    // The font's own bytes, or the rows taken apart from them.
+    out.bits = form.swap ? image_of(std::move(bits)) : font.source;
     return out;
 }

@@ -9,3 +9,7 @@ bool is_pcf(const FontImage& font);
 // Reads a PCF font in any of its forms; ends through fail at anything it
 // cannot take.
 X11Font read_pcf(const FontImage& font);
+
+// The kept parts of the glyphs listed, by their indices in font, on a line
+// ascent rows above the baseline.
+KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs);

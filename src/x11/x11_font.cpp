@@ -20,14 +20,17 @@ GlyphClip clip_glyph(int ascent, int width, int height, int x_offset, int y_offs
     return clip;
 }
 
-void keep_clip(X11Glyph& glyph, const GlyphClip& clip, std::uint64_t bits_pos)
+KeptGlyph kept_part(const X11Glyph& glyph, const GlyphClip& clip, std::uint64_t bits_pos)
 {
-    glyph.cell_height = clip.row_end - clip.row_first;
-    glyph.cell_width = clip.column_end - clip.column_first;
-    if (glyph.cell_height == 0 || glyph.cell_width == 0) glyph.cell_height = glyph.cell_width = 0;
-    glyph.cell_top = clip.top + clip.row_first;
-    glyph.cell_left = clip.left + clip.column_first;
-    glyph.bits_pos = bits_pos;
+    KeptGlyph kept{};
+    kept.advance = glyph.advance;
+    kept.cell_height = clip.row_end - clip.row_first;
+    kept.cell_width = clip.column_end - clip.column_first;
+    if (kept.cell_height == 0 || kept.cell_width == 0) kept.cell_height = kept.cell_width = 0;
+    kept.cell_top = clip.top + clip.row_first;
+    kept.cell_left = clip.left + clip.column_first;
+    kept.bits_pos = bits_pos;
+    return kept;
 }
 
 FontImage image_of(std::vector<std::uint8_t> bytes)

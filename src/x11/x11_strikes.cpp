@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "cell_layout.h"
+#include "cells/code_order.h"
 #include "cells/draw_bits.h"
 #include "x11/bdf_reader.h"
 #include "x11/pcf_reader.h"
@@ -11,42 +15,81 @@
 
 namespace {
 
+// A strike as its cells are composed: each cell's glyph, kept once however
+// many cells take it.
 struct X11Strike {
-    X11Font font;
-    Charset charset;
     std::uint8_t widthMax;
-    // Glyph by code, for the codes a cell can stand for: the first glyph a
-    // code is given.
-    std::vector<std::int32_t> glyph_of_code;
+    std::vector<std::int32_t> kept_of_cell;  // -1 for a blank cell
+    KeptGlyphs kept;
 };
 
 std::uint8_t clamp_advance(int advance) { return static_cast<std::uint8_t>(std::clamp(advance, 0, 255)); }
 
-int glyph_for(const X11Strike& s, int code)
+// Glyph by code, for the codes a cell can stand for: the first glyph a code
+// is given.
+std::vector<std::int32_t> glyphs_by_code(const X11Font& font)
 {
-    return code >= 0 && code < int(s.glyph_of_code.size()) ? s.glyph_of_code[std::size_t(code)] : -1;
+    std::vector<std::int32_t> glyph_of_code(0x10000, -1);
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        const std::int64_t code = font.glyphs[i].encoding;
+        if (code >= 0 && code < 0x10000 && glyph_of_code[std::size_t(code)] < 0)
+            glyph_of_code[std::size_t(code)] = static_cast<std::int32_t>(i);
+    }
+    return glyph_of_code;
+}
+
+int glyph_for(const std::vector<std::int32_t>& glyph_of_code, int code)
+{
+    return code >= 0 && code < int(glyph_of_code.size()) ? glyph_of_code[std::size_t(code)] : -1;
+}
+
+// The glyph a cell takes, or -1.
+int glyph_of_cell(const std::vector<std::int32_t>& glyph_of_code, const Charset& charset, int n)
+{
+    const CellCode code = code_of_cell(n);
+    int glyph = glyph_for(glyph_of_code, font_code_of(charset, code));
+    if (glyph < 0 && charset.rule == CharsetRule::jis_x0208) glyph = glyph_for(glyph_of_code, jis_x0208_twin_of(code));
+    if (glyph < 0 && charset.rule == CharsetRule::unicode) {
+        // A font that names the character by its other Unicode form only.
+        const int other = other_form_unit(cp932_unit_of(code));
+        if (other >= 0 && other <= charset.last_code) glyph = glyph_for(glyph_of_code, other);
+    }
+    return glyph;
+}
+
+// The rows from the highest ink of the glyphs the cells reach down to the
+// lowest, each glyph's box from its metrics; nothing when none has ink.
+struct InkSpan {
+    int top;
+    int bottom;
+};
+std::optional<InkSpan> measure_ink(const X11Font& font, std::span<const std::int32_t> reached)
+{
+    std::optional<InkSpan> span;
+    for (const std::int32_t index : reached) {
+        const X11Glyph& g = font.glyphs[std::size_t(index)];
+        if (g.width == 0 || g.height == 0) continue;
+        const int top = g.y_offset + g.height, bottom = g.y_offset;
+        if (!span) span = InkSpan{top, bottom};
+        span->top = std::max(span->top, top);
+        span->bottom = std::min(span->bottom, bottom);
+    }
+    return span;
 }
 
 void compose_cell(const X11Strike& s, Cell& cell, int n)
 {
-    const CellCode code = code_of_cell(n);
-    int glyph = glyph_for(s, font_code_of(s.charset, code));
-    if (glyph < 0 && s.charset.rule == CharsetRule::jis_x0208) glyph = glyph_for(s, jis_x0208_twin_of(code));
-    if (glyph < 0 && s.charset.rule == CharsetRule::unicode) {
-        // A font that names the character by its other Unicode form only.
-        const int other = other_form_unit(code);
-        if (other >= 0 && other <= s.charset.last_code) glyph = glyph_for(s, other);
-    }
-    if (glyph < 0) {
+    const std::int32_t k = s.kept_of_cell[std::size_t(n)];
+    if (k < 0) {
         compose_blank_cell(cell, s.widthMax);
         return;
     }
-    const X11Glyph& g = s.font.glyphs[std::size_t(glyph)];
+    const KeptGlyph& g = s.kept.glyphs[std::size_t(k)];
     cell = Cell{};
     write_cell_header(cell, clamp_advance(g.advance));
     const BitmapShape shape{g.cell_width, g.cell_height, 1, g.row_bits ? g.row_bits : row_bits_of(g.cell_width, 1, true),
                             g.lsb_first ? BitOrder::lsb_first : BitOrder::msb_first};
-    draw_bits(cell, s.font.bits, g.bits_pos, shape, g.cell_top, g.cell_left);
+    draw_bits(cell, s.kept.bits, g.bits_pos, shape, g.cell_top, g.cell_left);
 }
 
 }  // namespace
@@ -54,24 +97,47 @@ void compose_cell(const X11Strike& s, Cell& cell, int n)
 FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
 {
     auto strike = std::make_shared<X11Strike>();
-    strike->charset = charset;
     int widest = 0;
     for (const X11Glyph& g : font.glyphs) widest = std::max(widest, g.advance);
     strike->widthMax = clamp_advance(widest);
-    strike->glyph_of_code.assign(0x10000, -1);
-    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-        const std::int64_t code = font.glyphs[i].encoding;
-        if (code >= 0 && code < 0x10000 && strike->glyph_of_code[std::size_t(code)] < 0)
-            strike->glyph_of_code[std::size_t(code)] = static_cast<std::int32_t>(i);
+
+    // The glyphs the cells reach, each once, in the order the font has them.
+    const std::vector<std::int32_t> glyph_of_code = glyphs_by_code(font);
+    std::vector<std::int32_t> glyph_of_cell_n(strike_cells);
+    std::vector<std::int32_t> slot(font.glyphs.size(), -1);
+    for (int n = 0; n < strike_cells; ++n) {
+        const int glyph = glyph_of_cell(glyph_of_code, charset, n);
+        glyph_of_cell_n[std::size_t(n)] = glyph;
+        if (glyph >= 0) slot[std::size_t(glyph)] = 0;
     }
+    std::vector<std::int32_t> reached;
+    for (std::size_t i = 0; i < slot.size(); ++i)
+        if (slot[i] == 0) {
+            slot[i] = static_cast<std::int32_t>(reached.size());
+            reached.push_back(static_cast<std::int32_t>(i));
+        }
+
     const int height = font.ascent + font.descent;
-    const StrikeLine line{strike->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), font.ascent};
-    strike->font = std::move(font);
+    StrikeSource source;
+    source.line = {strike->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), font.ascent};
+    if (height > cell_rows) {
+        // A line made tall by glyphs no cell asks for: the cells may still
+        // hold every glyph they do ask for.
+        const auto ink = measure_ink(font, reached);
+        const int rows = ink ? ink->top - ink->bottom : 0;
+        source.tall = TallStrike{source.line.cell_height, rows};
+        if (ink && rows <= cell_rows) source.line = {strike->widthMax, static_cast<std::uint8_t>(rows), ink->top};
+    }
+    strike->kept = font.pcf ? keep_pcf_rows(font, source.line.ascent, reached)
+                            : keep_bdf_rows(font, source.line.ascent, reached);
+    strike->kept_of_cell.resize(strike_cells);
+    for (int n = 0; n < strike_cells; ++n) {
+        const int glyph = glyph_of_cell_n[std::size_t(n)];
+        strike->kept_of_cell[std::size_t(n)] = glyph < 0 ? -1 : slot[std::size_t(glyph)];
+    }
 
     FontStrikes out;
     std::shared_ptr<const X11Strike> shared = strike;
-    StrikeSource source;
-    source.line = line;
     source.start = [shared] {
         return CellComposer([shared](Cell* out, int first, int end, int& complete) {
             for (int n = first; n < end; ++n) {

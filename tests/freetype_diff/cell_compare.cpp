@@ -45,15 +45,16 @@ Library open_freetype()
 
 int other_unicode_form(const Code& code)
 {
+    // By character: code page 932 reads U+FFE2 at two J cells.
     struct Form {
-        int j1, j2, byte, other;
+        int unit, other;
     };
     static const Form forms[] = {
-        {0x21, 0x41, 0, 0x301C}, {0x21, 0x42, 0, 0x2016}, {0x21, 0x5D, 0, 0x2212}, {0x21, 0x71, 0, 0x00A2},
-        {0x21, 0x72, 0, 0x00A3}, {0x22, 0x4C, 0, 0x00AC}, {0, 0, 0x5C, 0x00A5},    {0, 0, 0x7E, 0x203E},
+        {0xFF5E, 0x301C}, {0x2225, 0x2016}, {0xFF0D, 0x2212}, {0xFFE0, 0x00A2},
+        {0xFFE1, 0x00A3}, {0xFFE2, 0x00AC}, {0x005C, 0x00A5}, {0x007E, 0x203E},
     };
     for (const Form& f : forms)
-        if (f.j1 == code.j1 && f.j2 == code.j2 && f.byte == code.byte) return f.other;
+        if (f.unit == code.unit) return f.other;
     return -1;
 }
 

@@ -63,8 +63,8 @@ struct Code {
     int byte = 0;        // the single byte in the A file, else 0
 };
 
-// The other Unicode form of the character of the eight cells whose code
-// page 932 character many fonts name otherwise (U+301C for U+FF5E, ...), or
+// The other Unicode form of the cell's code page 932 character, for the
+// eight characters many fonts name otherwise (U+301C for U+FF5E, ...), or
 // -1: the cell takes it where the font has no glyph for the first.
 int other_unicode_form(const Code& code);
 

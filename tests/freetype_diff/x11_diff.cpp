@@ -126,11 +126,19 @@ std::string code_text(const PcfFont& font, unsigned code)
 std::string mapping_cause(const PcfFont& font, const Code& code, const std::uint8_t* actual)
 {
     const std::optional<unsigned> own = own_code(font, code);
-    std::optional<unsigned> reached;
-    if (code.unit >= 0) {
-        const auto found = font.mapping.from_unicode.find(unsigned(code.unit));
-        if (found != font.mapping.from_unicode.end()) reached = found->second;
-    }
+    const auto font_code_of = [&](int unicode) -> std::optional<unsigned> {
+        if (unicode < 0) return std::nullopt;
+        const auto found = font.mapping.from_unicode.find(unsigned(unicode));
+        if (found == font.mapping.from_unicode.end()) return std::nullopt;
+        return found->second;
+    };
+    std::optional<unsigned> reached = font_code_of(code.unit);
+    // Where the font has no glyph for code page 932's character, the tool
+    // looks up its other Unicode form.
+    const int other = other_unicode_form(code);
+    const std::optional<unsigned> through_other = font_code_of(other);
+    const bool takes_other = (!reached || !has_glyph(font, *reached)) && through_other && has_glyph(font, *through_other);
+    if (takes_other) reached = through_other;
     if (reached == own) return {};
     const Expected through_mapping = pcf_cell(font, reached);
     if (through_mapping.source == CellSource::oracle_error ||
@@ -155,6 +163,9 @@ std::string mapping_cause(const PcfFont& font, const Code& code, const std::uint
     else if (!has_glyph(font, *reached))
         cause += "; U+" + hex(unsigned(code.unit), 4) + " is the font's " + code_text(font, *reached) +
                  ", which it lacks: blank";
+    else if (takes_other)
+        cause += "; the font has no glyph for U+" + hex(unsigned(code.unit), 4) + ", the cell holds the font's " +
+                 code_text(font, *reached) + " from its other form U+" + hex(unsigned(other), 4);
     else
         cause += "; the cell holds the font's " + code_text(font, *reached) + " from U+" +
                  hex(unsigned(code.unit), 4);

@@ -1,6 +1,8 @@
-// Reads X11 bitmap fonts (each argument a .pcf.gz under the font root) with
-// the X11 front end in three forms, the file itself, its inflated PCF and
-// the BDF pcf2bdf writes from it, and compares every cell of the strike
+// Reads X11 bitmap fonts (each argument a .pcf.gz under the font root, or a
+// BDF fixture) with the X11 front end in three forms, the file itself, its
+// inflated PCF and the BDF pcf2bdf writes from it (for a fixture, the PCF
+// bdftopcf writes from it and that gzip-compressed), and compares every cell
+// of the strike
 // with FreeType's reading of the same form: the glyph FreeType gives for
 // the cell's code in the font's one charmap (JIS X 0208 row and column, the
 // JIS X 0201 byte, or code page 932's Unicode for an ISO10646-1, ISO8859-1
@@ -8,7 +10,11 @@
 // columns at its left bearing, its advance FreeType's; a code without a
 // glyph gives the blank cell of the widest advance among FreeType's glyphs.
 // A J cell without a glyph of its own that code page 932 reads as the
-// character of a JIS X 0208 code takes that code's glyph in a JIS font.
+// character of a JIS X 0208 code takes that code's glyph in a JIS font, and
+// a cell whose code page 932 character has no glyph its other Unicode form's
+// in a Unicode font. A line taller than the cell is measured on FreeType's
+// bitmaps of the glyphs the cells reach, and where they fit the cells are
+// drawn on their own line.
 //
 // Exit status: 0 when all agree, 1 on any mismatch or problem, 77 (skipped)
 // when the fonts or pcf2bdf are missing, unless CI=true.
@@ -19,8 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -79,7 +90,8 @@ int own_code(const Oracle& o, const Code& code)
     return -1;
 }
 
-Expected oracle_cell(const Oracle& o, const Code& code)
+// The glyph FreeType gives for the cell, or 0 for none.
+unsigned oracle_glyph(const Oracle& o, const Code& code)
 {
     int font_code = own_code(o, code);
     unsigned glyph = font_code >= 0 ? FT_Get_Char_Index(o.face, FT_ULong(font_code)) : 0;
@@ -91,8 +103,42 @@ Expected oracle_cell(const Oracle& o, const Code& code)
         const int other = other_unicode_form(code);
         if (other >= 0 && other <= o.last_unicode) glyph = FT_Get_Char_Index(o.face, FT_ULong(other));
     }
+    return glyph;
+}
+
+Expected oracle_cell(const Oracle& o, const Code& code)
+{
+    const unsigned glyph = oracle_glyph(o, code);
     if (glyph == 0) return {CellSource::unmapped, blank_cell(o.strike), 0, {}};
     return glyph_cell(o.face, glyph, o.strike);
+}
+
+// For a line taller than the cell: the rows from the highest ink of the
+// glyphs FreeType gives for the cells' codes down to the lowest, as (top,
+// bottom), or nothing when none has ink.
+std::optional<std::pair<int, int>> oracle_ink(const Oracle& o, const std::vector<Code>& a_codes,
+                                              const std::vector<Code>& j_codes)
+{
+    std::optional<std::pair<int, int>> span;
+    for (const auto* codes : {&a_codes, &j_codes})
+        for (const Code& code : *codes) {
+            const unsigned glyph = oracle_glyph(o, code);
+            if (glyph == 0 || FT_Load_Glyph(o.face, glyph, FT_LOAD_DEFAULT) != 0) continue;
+            const FT_GlyphSlot slot = o.face->glyph;
+            if (slot->bitmap.rows == 0 || slot->bitmap.width == 0) continue;
+            const int top = slot->bitmap_top, bottom = slot->bitmap_top - int(slot->bitmap.rows);
+            if (!span) span = {top, bottom};
+            span->first = std::max(span->first, top);
+            span->second = std::min(span->second, bottom);
+        }
+    return span;
+}
+
+void write_gzip_file(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (!out || gzwrite(out, bytes.data(), unsigned(bytes.size())) != int(bytes.size()) || gzclose(out) != Z_OK)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 void diff_form(FT_Library library, const std::string& where, const fs::path& path, const std::vector<Code>& a_codes,
@@ -136,6 +182,17 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
         if (FT_Load_Glyph(raw, FT_UInt(g), FT_LOAD_DEFAULT) == 0)
             widest = std::max(widest, int(raw->glyph->advance.x >> 6));
     o.strike.widthMax = std::clamp(widest, 0, 255);
+    // A line taller than the cell is measured on the glyphs the cells reach.
+    std::optional<int> ink_rows;
+    if (o.strike.cell_height > cell_rows) {
+        const auto ink = oracle_ink(o, a_codes, j_codes);
+        ink_rows = ink ? ink->first - ink->second : 0;
+        if (ink && *ink_rows <= cell_rows) {
+            o.strike.ascender = ink->first;
+            o.strike.line_bottom = ink->second;
+            o.strike.cell_height = *ink_rows;
+        }
+    }
 
     ++tally.fonts;
     ++tally.strikes;
@@ -161,8 +218,13 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
                     o.strike.widthMax, o.strike.ascender, o.strike.descender, prefix.text);
         if (!fonttosfnt_prefix.empty() && fonttosfnt_prefix != prefix.text)
             tally.problems.push_back(where + ": prefix \"" + prefix.text + "\", fonttosfnt's \"" + fonttosfnt_prefix + "\"");
+        const std::optional<TallStrike>& tall = strikes.strikes[0].tall;
+        if (ink_rows)
+            std::printf("%s: its line is taller than the cell; the tool's glyphs span %d rows, FreeType's %d\n",
+                        where.c_str(), tall ? tall->ink_rows : -1, *ink_rows);
         if (line.cell_height != o.strike.cell_height || line.ascent != o.strike.ascender ||
-            line.widthMax != o.strike.widthMax) {
+            line.widthMax != o.strike.widthMax || tall.has_value() != ink_rows.has_value() ||
+            (tall && tall->ink_rows != *ink_rows)) {
             tally.problems.push_back(where + ": the line differs from FreeType's");
             return;
         }
@@ -170,6 +232,7 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
             ++tally.strikes_too_tall;
             return;
         }
+        if (tall) ++tally.strikes_fitted;
         const CellComposer composer = strikes.strikes[0].start();
         int complete = 0;
         composer(cells.data(), 0, strike_cells, complete);
@@ -212,23 +275,32 @@ int main(int argc, char** argv)
     ScratchDir check;
     if (run_program({"pcf2bdf", "-h"}, check.path()).status == 127)
         return cannot_run("no pcf2bdf on PATH (Debian package pcf2bdf)");
+    if (run_program({"bdftopcf", "-h"}, check.path()).status == 127)
+        return cannot_run("no bdftopcf on PATH (Debian package xfonts-utils)");
 
     const Library library = open_freetype();
     if (!library) return 1;
     const std::vector<Code> a_codes = a_file_codes();
     const std::vector<Code> j_codes = j_file_codes();
     Tally tally;
-    for (const fs::path& gz : fonts) {
+    for (const fs::path& font : fonts) {
         ScratchDir dir;
-        const std::string stem = gz.stem().stem().string();
+        // A .pcf.gz of Debian's, or a BDF fixture, from which bdftopcf makes
+        // the PCF and zlib the .pcf.gz.
+        const bool fixture = font.extension() == ".bdf";
+        const std::string stem = fixture ? font.stem().string() : font.stem().stem().string();
+        const fs::path gz = fixture ? dir.path() / (stem + ".pcf.gz") : font;
         const fs::path pcf = dir.path() / (stem + ".pcf");
-        const fs::path bdf = dir.path() / (stem + ".bdf");
-        write_file_bytes(pcf, read_maybe_gzipped(gz));
-        const ToolRun converted = run_program({"pcf2bdf", "-o", bdf.string(), pcf.string()}, dir.path());
+        const fs::path bdf = fixture ? font : dir.path() / (stem + ".bdf");
+        const ToolRun converted = fixture ? run_program({"bdftopcf", "-o", pcf.string(), bdf.string()}, dir.path())
+                                          : (write_file_bytes(pcf, read_maybe_gzipped(gz)),
+                                             run_program({"pcf2bdf", "-o", bdf.string(), pcf.string()}, dir.path()));
         if (converted.status != 0) {
-            tally.problems.push_back(stem + ": pcf2bdf exits with " + std::to_string(converted.status) + ": " + converted.err);
+            tally.problems.push_back(stem + ": " + (fixture ? "bdftopcf" : "pcf2bdf") + " exits with " +
+                                     std::to_string(converted.status) + ": " + converted.err);
             continue;
         }
+        if (fixture) write_gzip_file(gz, read_file_bytes(pcf));
         // The name fonttosfnt's route gives, where fonttosfnt is at hand.
         std::string sfnt_prefix;
         const fs::path otb = dir.path() / (stem + ".otb");
