@@ -77,6 +77,84 @@ TEST(X11BdfErrors, OneLineForEachLimit)
     });
 }
 
+std::string replaced_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Line numbers count every line, blank and COMMENT ones too, however the
+// lines end: LF, CRLF or a lone CR.
+TEST(X11BdfErrors, LineNumbersWhateverEndsTheLines)
+{
+    const std::string bdf = replaced(bdf_text(two_letters()), "BBX 4 5 0 0", "BBX 4 -5 0 0");
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end[1] ? "CRLF" : "CR");
+        const std::string text = replaced_all(bdf, "\n", end);
+        EXPECT_EQ(failure_of([&] { read_x11(bytes_of(text)); }), "BBX on BDF line 17 has a negative size.");
+        const std::string commented = replaced(text, "CHARS", std::string("COMMENT x") + end + end + "CHARS");
+        EXPECT_EQ(failure_of([&] { read_x11(bytes_of(commented)); }), "BBX on BDF line 19 has a negative size.");
+    }
+    // A lone CR ends a line even where LFs end the others.
+    EXPECT_EQ(failure_of([&] { read_x11(bytes_of(replaced(bdf, "SWIDTH 500 0\n", "SWIDTH\r500 0\n"))); }),
+              "BBX on BDF line 18 has a negative size.");
+}
+
+// Every glyph's structure, code and advance are read; its box and rows only
+// where a cell reaches it. A failure is the one a reading of every box in
+// turn would meet: only damage wholly inside glyphs no cell reaches goes
+// unread.
+TEST(X11BdfErrors, BoxesOfGlyphsNoCellReaches)
+{
+    // U+3042 lies past ISO8859-1's codes: no cell reaches glyph g2.
+    TestFont font = two_letters();
+    font.glyphs.push_back({0x3042, 6, 0, 0, {"#"}});
+    const std::string bdf = bdf_text(font);
+    const ReadX11 plain = read_x11(bytes_of(bdf));
+    const std::string unreached_box = "BBX 1 1 0 0\nBITMAP\n80\nENDCHAR\nENDFONT";
+    const std::string damaged = replaced(bdf, unreached_box, "BBX 1 x 0 0\nBITMAP\n80\nENDCHAR\nENDFONT");
+
+    // Converted as the undamaged font is.
+    const ReadX11 r = read_x11(bytes_of(damaged));
+    ASSERT_EQ(r.cells.size(), plain.cells.size());
+    for (std::size_t n = 0; n < r.cells.size(); ++n)
+        ASSERT_EQ(bytes_of_cell(r.cells[n]), bytes_of_cell(plain.cells[n])) << "cell " << n;
+    EXPECT_EQ(r.strikes.strikes[0].line.widthMax, plain.strikes.strikes[0].line.widthMax);
+
+    // The glyph comes first, before damage the cells reach or the structure
+    // holds: its box is then read as every box before that damage is.
+    const std::string first = replaced(replaced(damaged, "STARTCHAR g2", "STARTCHAR g9"), "STARTCHAR g0",
+                                       "STARTCHAR g2\nENCODING 12354\nDWIDTH 6 0\nBBX 1 x 0 0\nBITMAP\n80\n"
+                                       "ENDCHAR\nSTARTCHAR g0");
+    expect_failures({
+        {"BeforeAReachedBox", bytes_of(replaced(first, "BBX 4 5 0 0", "BBX 4 -5 0 0")),
+         "BBX height on BDF line 16 is not a number."},
+        {"BeforeABadCode", bytes_of(replaced(first, "ENCODING 66", "ENCODING x")),
+         "BBX height on BDF line 16 is not a number."},
+        {"BeforeTheEnd", bytes_of(first.substr(0, first.rfind("ENDCHAR"))),
+         "BBX height on BDF line 16 is not a number."},
+        {"BeforeALongLine", bytes_of(replaced(first, "BITMAP\n60", "BITMAP\n" + std::string(70000, '0'))),
+         "BBX height on BDF line 16 is not a number."},
+        // A reached box first keeps its own message.
+        {"AfterAReachedBox", bytes_of(replaced(damaged, "BBX 4 5 0 0", "BBX 4 -5 0 0")),
+         "BBX on BDF line 17 has a negative size."},
+        // widthMax needs the box of a glyph without DWIDTH.
+        {"WithoutDwidth", bytes_of(replaced(damaged, "DWIDTH 6 0\nBBX 1 x", "BBX 1 x")),
+         "BBX height on BDF line 40 is not a number."},
+        // Only the last box counts, and an earlier one is read as met.
+        {"TwoBoxes", bytes_of(replaced(bdf, unreached_box, "BBX 1 x 0 0\n" + unreached_box)),
+         "BBX height on BDF line 41 is not a number."},
+        // The structure of every glyph is read.
+        {"UnreachedGlyphsCode", bytes_of(replaced(bdf, "ENCODING 12354", "ENCODING 0x3042")),
+         "ENCODING on BDF line 38 is not a number."},
+        {"UnreachedGlyphsLongRow", bytes_of(replaced(bdf, "BITMAP\n80", "BITMAP\n" + std::string(70000, '8'))),
+         "BDF line 43 is longer than 65535 bytes."},
+        {"UnreachedGlyphsBitmapBeforeBbx", bytes_of(replaced(bdf, "BBX 1 1 0 0\nBITMAP", "BITMAP\nBBX 1 1 0 0")),
+         "glyph g2 on BDF line 37 has BITMAP before BBX."},
+    });
+}
+
 TEST(X11CharsetErrors, UnknownOrMissingCharset)
 {
     TestFont koi = test_font("Fixed", "KOI8", "R", 10, 2, {letter_a});

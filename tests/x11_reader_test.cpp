@@ -458,8 +458,8 @@ TEST(X11Gzip, DamageBombsAndStrangers)
         std::string failure;
     };
     const Case cases[] = {
-        {"Truncated", Bytes(gz.begin(), gz.end() - 9), "the gzip data end before their last member does."},
-        {"HeaderOnly", Bytes(gz.begin(), gz.begin() + 10), "the gzip data end before their last member does."},
+        {"Truncated", Bytes(gz.begin(), gz.end() - 9), "the gzip file is cut short."},
+        {"HeaderOnly", Bytes(gz.begin(), gz.begin() + 10), "the gzip file is cut short."},
         {"CheckFails", bad_check, "the gzip data are damaged: incorrect data check."},
         {"TrailingBytes", trailing, "3 bytes that are no gzip member follow the gzip data."},
         {"NotAFont", gzip_bytes(bytes_of("hello")),

@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
-#include <vector>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -12,6 +14,35 @@ struct InflateEnd {
     z_stream* stream;
     ~InflateEnd() { inflateEnd(stream); }
 };
+
+// deflate's best case: no member inflates to more than this many bytes a
+// byte, so a trailer that claims more lies.
+constexpr std::uint64_t max_ratio = 1032;
+
+// The inflated font, in one block that grows in place where the system can:
+// filled once by zlib and never copied, nor cleared first.
+struct Inflated {
+    std::uint8_t* bytes = nullptr;
+    std::size_t capacity = 0;
+    ~Inflated() { std::free(bytes); }
+};
+
+void grow(Inflated& out, std::size_t capacity)
+{
+    void* grown = std::realloc(out.bytes, capacity);
+    if (!grown) throw std::bad_alloc();
+    out.bytes = static_cast<std::uint8_t*>(grown);
+    out.capacity = capacity;
+}
+
+// What the file inflates to when it is one member, as its trailer says
+// (ISIZE, the size modulo 2^32), within what any member can inflate to.
+std::size_t trailer_size(const FontImage& font)
+{
+    if (bytes_after(font, 0) < 8) return 0;
+    const std::uint64_t isize = read_u32le(font, font.bytes.size() - 4, "gzip trailer");
+    return static_cast<std::size_t>(std::min({isize, max_ratio * font.bytes.size(), max_inflated_bytes}));
+}
 
 }  // namespace
 
@@ -23,7 +54,10 @@ FontImage gunzip_font_image(const FontImage& font)
     if (inflateInit2(&stream, 16 + 15) != Z_OK) fail("zlib could not start inflating.");
     const InflateEnd closer{&stream};
 
-    auto out = std::make_shared<std::vector<std::uint8_t>>();
+    // Sized once for the usual file of one member; more members, or a
+    // trailer that says too little, make it grow.
+    Inflated out;
+    if (const std::size_t size = trailer_size(font); size > 0) grow(out, size);
     std::size_t used = 0;
     std::size_t consumed = 0;
     // zlib takes at most 4 GiB a call; the window is refilled as it goes.
@@ -35,15 +69,15 @@ FontImage gunzip_font_image(const FontImage& font)
             stream.avail_in = static_cast<uInt>(n);
             consumed += n;
         }
-        if (used == out->size()) {
-            if (out->size() >= max_inflated_bytes)
+        if (used == out.capacity) {
+            if (out.capacity >= max_inflated_bytes)
                 fail("the gzip-compressed font inflates to more than %llu MiB.",
                      static_cast<unsigned long long>(max_inflated_bytes >> 20));
-            const std::size_t grown = std::max<std::size_t>(65536, out->size() * 2);
-            out->resize(std::min<std::size_t>(grown, static_cast<std::size_t>(max_inflated_bytes)));
+            const std::size_t grown = std::max<std::size_t>(65536, out.capacity * 2);
+            grow(out, std::min<std::size_t>(grown, static_cast<std::size_t>(max_inflated_bytes)));
         }
-        stream.next_out = out->data() + used;
-        stream.avail_out = static_cast<uInt>(std::min(step, out->size() - used));
+        stream.next_out = out.bytes + used;
+        stream.avail_out = static_cast<uInt>(std::min(step, out.capacity - used));
         const std::size_t room = stream.avail_out;
         const int status = inflate(&stream, Z_NO_FLUSH);
         used += room - stream.avail_out;
@@ -58,12 +92,12 @@ FontImage gunzip_font_image(const FontImage& font)
             continue;
         }
         if (status == Z_BUF_ERROR && stream.avail_in == 0 && consumed == input.size())
-            fail("the gzip data end before their last member does.");
+            fail("the gzip file is cut short.");
         if (status == Z_NEED_DICT) fail("the gzip data are damaged: zlib asks for a dictionary.");
         if (status != Z_OK && status != Z_BUF_ERROR)
             fail("the gzip data are damaged: %s.", stream.msg ? stream.msg : "zlib cannot inflate them");
     }
-    out->resize(used);
-    out->shrink_to_fit();
-    return {{out->data(), out->size()}, out, std::nullopt};
+    // The block as it stands, slack and all: giving some back could move it.
+    std::shared_ptr<std::uint8_t> owner(std::exchange(out.bytes, nullptr), [](std::uint8_t* p) { std::free(p); });
+    return {{owner.get(), used}, std::move(owner), std::nullopt};
 }

@@ -155,18 +155,10 @@ void read_properties(const FontImage& font, const TableEntry& entry, X11Properti
         const std::string name = table_string(t, strings, string_size, table_u32(t, at, "property name"), "name");
         const bool is_string = table_u8(t, at + 4, "isStringProp") != 0;
         const std::uint32_t value = table_u32(t, at + 5, "property value");
-        std::optional<std::string>* text = nullptr;
-        if (name == "FONT") text = &out.FONT;
-        else if (name == "FAMILY_NAME") text = &out.FAMILY_NAME;
-        else if (name == "ADD_STYLE_NAME") text = &out.ADD_STYLE_NAME;
-        else if (name == "WEIGHT_NAME") text = &out.WEIGHT_NAME;
-        else if (name == "SLANT") text = &out.SLANT;
-        else if (name == "SETWIDTH_NAME") text = &out.SETWIDTH_NAME;
-        else if (name == "CHARSET_REGISTRY") text = &out.CHARSET_REGISTRY;
-        else if (name == "CHARSET_ENCODING") text = &out.CHARSET_ENCODING;
-        if (text && is_string) *text = table_string(t, strings, string_size, value, "value");
-        if (name == "FONT_ASCENT" && !is_string) out.FONT_ASCENT = static_cast<std::int32_t>(value);
-        if (name == "FONT_DESCENT" && !is_string) out.FONT_DESCENT = static_cast<std::int32_t>(value);
+        const PropertyField* field = find_property(name);
+        if (!field) continue;
+        if (field->text && is_string) out.*(field->text) = table_string(t, strings, string_size, value, "value");
+        if (field->number && !is_string) out.*(field->number) = static_cast<std::int32_t>(value);
     }
 }
 
@@ -187,7 +179,34 @@ void read_accelerators(const FontImage& font, const TableEntry& entry, X11Font& 
     out.descent = descent;
 }
 
-void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out)
+// A glyph's record in the PCF_METRICS table, in either of its forms.
+struct PcfMetric {
+    int lsb, rsb, width, ascent, descent;
+};
+
+PcfMetric read_metric(const TableCursor& t, std::uint64_t at, bool compressed)
+{
+    if (compressed)
+        return {table_u8(t, at, "leftSideBearing") - 0x80, table_u8(t, at + 1, "rightSideBearing") - 0x80,
+                table_u8(t, at + 2, "characterWidth") - 0x80, table_u8(t, at + 3, "character ascent") - 0x80,
+                table_u8(t, at + 4, "character descent") - 0x80};
+    return {static_cast<std::int16_t>(table_u16(t, at, "leftSideBearing")),
+            static_cast<std::int16_t>(table_u16(t, at + 2, "rightSideBearing")),
+            static_cast<std::int16_t>(table_u16(t, at + 4, "characterWidth")),
+            static_cast<std::int16_t>(table_u16(t, at + 6, "character ascent")),
+            static_cast<std::int16_t>(table_u16(t, at + 8, "character descent"))};
+}
+
+std::uint64_t metric_record_bytes(bool compressed) { return compressed ? 5 : 12; }
+
+// Glyph i's record, once every record has been read.
+PcfMetric metric_of(const FontImage& font, const PcfTables& tables, std::uint64_t i)
+{
+    const TableCursor t{font, "PCF_METRICS", font.bytes.size(), tables.metrics_msb};
+    return read_metric(t, tables.metrics + i * metric_record_bytes(tables.compressed_metrics), tables.compressed_metrics);
+}
+
+void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out, PcfTables& tables)
 {
     std::uint32_t format;
     const TableCursor t = open_table(font, entry, format);
@@ -197,37 +216,22 @@ void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out)
         fail("the PCF_METRICS table has format 0x%X.", format);
     const std::uint32_t count = compressed ? table_u16(t, base, "metrics_count") : table_u32(t, base, "metrics_count");
     const std::uint64_t first = base + (compressed ? 2 : 4);
-    const std::uint64_t record = compressed ? 5 : 12;
+    const std::uint64_t record = metric_record_bytes(compressed);
     require_in_table(t, first, std::uint64_t(count) * record, "metrics");
     out.glyphs.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t at = first + std::uint64_t(i) * record;
-        int lsb, rsb, width, ascent, descent;
-        if (compressed) {
-            lsb = table_u8(t, at, "leftSideBearing") - 0x80;
-            rsb = table_u8(t, at + 1, "rightSideBearing") - 0x80;
-            width = table_u8(t, at + 2, "characterWidth") - 0x80;
-            ascent = table_u8(t, at + 3, "character ascent") - 0x80;
-            descent = table_u8(t, at + 4, "character descent") - 0x80;
-        } else {
-            lsb = static_cast<std::int16_t>(table_u16(t, at, "leftSideBearing"));
-            rsb = static_cast<std::int16_t>(table_u16(t, at + 2, "rightSideBearing"));
-            width = static_cast<std::int16_t>(table_u16(t, at + 4, "characterWidth"));
-            ascent = static_cast<std::int16_t>(table_u16(t, at + 6, "character ascent"));
-            descent = static_cast<std::int16_t>(table_u16(t, at + 8, "character descent"));
-        }
-        if (rsb < lsb || ascent < -descent)
-            fail("glyph %u's metrics give a box of negative size (bearings %d and %d, ascent %d, descent %d).", i, lsb,
-                 rsb, ascent, descent);
-        X11Glyph& g = out.glyphs[i];
-        g.encoding = -1;
-        g.width = rsb - lsb;
-        g.height = ascent + descent;
-        g.x_offset = lsb;
-        g.y_offset = -descent;
-        g.advance = width;
+        const PcfMetric m = read_metric(t, first + std::uint64_t(i) * record, compressed);
+        if (m.rsb < m.lsb || m.ascent < -m.descent)
+            fail("glyph %u's metrics give a box of negative size (bearings %d and %d, ascent %d, descent %d).", i,
+                 m.lsb, m.rsb, m.ascent, m.descent);
+        out.glyphs[i] = X11Glyph{-1, m.width, i};
     }
+    tables.metrics = first;
+    tables.compressed_metrics = compressed;
+    tables.metrics_msb = t.msb;
 }
+
+GlyphBox box_of(const PcfMetric& m) { return {m.rsb - m.lsb, m.ascent + m.descent, m.lsb, -m.descent, 0}; }
 
 // Bytes of a glyph's row, padded.
 std::uint64_t pcf_pitch(int width, int pad)
@@ -239,7 +243,7 @@ std::uint64_t pcf_pitch(int width, int pad)
 // and the form the table's format gives its rows: padded to 1, 2, 4 or 8
 // bytes, bytes swapped within scan units of 2 or 4 where the byte order is
 // not the bit order, and either bit order.
-void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
+void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out, PcfTables& tables)
 {
     std::uint32_t format;
     const TableCursor t = open_table(font, entry, format);
@@ -264,15 +268,20 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out)
     require_in_table(t, data, data_size, "bitmap data");
 
     for (std::uint32_t i = 0; i < count; ++i) {
-        X11Glyph& g = out.glyphs[i];
+        const GlyphBox box = box_of(metric_of(font, tables, i));
         const std::uint64_t offset = table_u32(t, offsets + 4 * std::uint64_t(i), "bitmap offset");
-        const std::uint64_t bytes = pcf_pitch(g.width, pad) * std::uint64_t(g.height);
+        const std::uint64_t bytes = pcf_pitch(box.width, pad) * std::uint64_t(box.height);
         if (offset > data_size || bytes > data_size - offset)
             fail("glyph %u's bitmap (%llu bytes at %llu) lies outside the bitmap data.", i,
                  static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset));
-        g.rows_pos = data + offset;
     }
-    out.pcf = PcfRows{pad, unit, msb_bits, swap};
+    tables.offsets = offsets;
+    tables.bitmaps_msb = t.msb;
+    tables.data = data;
+    tables.pad = pad;
+    tables.unit = unit;
+    tables.msb_bits = msb_bits;
+    tables.swap = swap;
 }
 
 void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out)
@@ -303,8 +312,9 @@ void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out
                 fail("code 0x%04X's glyph index %u lies past the %llu glyphs.", row << 8 | col, index,
                      static_cast<unsigned long long>(out.glyphs.size()));
             // A glyph listed under two codes keeps the first.
-            if (out.glyphs[index].encoding < 0) out.glyphs[index].encoding = std::int64_t(row << 8 | col);
-            else out.glyphs.push_back(out.glyphs[index]), out.glyphs.back().encoding = std::int64_t(row << 8 | col);
+            const auto code = static_cast<std::int32_t>(row << 8 | col);
+            if (out.glyphs[index].encoding < 0) out.glyphs[index].encoding = code;
+            else out.glyphs.push_back(out.glyphs[index]), out.glyphs.back().encoding = code;
         }
     }
 }
@@ -332,52 +342,70 @@ X11Font read_pcf(const FontImage& font)
     if (!encodings) fail("the PCF font has no PCF_BDF_ENCODINGS table.");
 
     X11Font out{};
+    PcfTables tables{};
     read_properties(font, *properties, out.properties);
     read_accelerators(font, *accelerators, out);
-    read_metrics(font, *metrics, out);
-    read_bitmaps(font, *bitmaps, out);
+    read_metrics(font, *metrics, out, tables);
+    read_bitmaps(font, *bitmaps, out, tables);
     read_encodings(font, *encodings, out);
     out.source = font;
+    out.pcf = tables;
     return out;
 }
 
-KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs)
+std::vector<GlyphBox> read_pcf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs)
 {
-    const PcfRows& form = *font.pcf;
+    const PcfTables& tables = *font.pcf;
+    const TableCursor offsets{font.source, "PCF_BITMAPS", font.source.bytes.size(), tables.bitmaps_msb};
+    std::vector<GlyphBox> boxes;
+    boxes.reserve(glyphs.size());
+    for (const std::int32_t index : glyphs) {
+        const std::uint64_t i = font.glyphs[std::size_t(index)].source;
+        GlyphBox& box = boxes.emplace_back(box_of(metric_of(font.source, tables, i)));
+        box.rows_pos = tables.data + table_u32(offsets, tables.offsets + 4 * i, "bitmap offset");
+    }
+    return boxes;
+}
+
+KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs,
+                         std::span<const GlyphBox> boxes)
+{
+    const PcfTables& form = *font.pcf;
     KeptGlyphs out;
     out.glyphs.reserve(glyphs.size());
     std::vector<std::uint8_t> bits;
-    for (const std::int32_t index : glyphs) {
-        const X11Glyph& g = font.glyphs[std::size_t(index)];
-        const std::uint64_t pitch = pcf_pitch(g.width, form.pad);
-        const GlyphClip clip = clip_glyph(ascent, g.width, g.height, g.x_offset, g.y_offset);
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const X11Glyph& g = font.glyphs[std::size_t(glyphs[k])];
+        const GlyphBox& box = boxes[k];
+        const std::uint64_t pitch = pcf_pitch(box.width, form.pad);
+        const GlyphClip clip = clip_glyph(ascent, box);
         if (!form.swap) {
             // Drawn from the table as it stands, only where a cell asks for
             // the glyph.
-            KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g, clip, g.rows_pos));
-            kept.cell_width = g.width;
-            kept.cell_height = g.height;
+            KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g.advance, clip, box.rows_pos));
+            kept.cell_width = box.width;
+            kept.cell_height = box.height;
             kept.cell_top = clip.top;
             kept.cell_left = clip.left;
             kept.row_bits = pitch * 8;
             kept.lsb_first = !form.msb_bits;
             continue;
         }
-        KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g, clip, bits.size()));
+        KeptGlyph& kept = out.glyphs.emplace_back(kept_part(g.advance, clip, bits.size()));
         if (kept.cell_height == 0) continue;
         const std::size_t row_bytes = std::size_t(kept_row_bytes(kept));
         bits.resize(kept.bits_pos + std::size_t(kept.cell_height) * row_bytes);
         // Units from the glyph's first byte, a trailing part unit left as it
         // stands, as FreeType undoes the swap. Only rows padded to less than
         // a unit make a part unit, and bdftopcf writes no such form intact.
-        const std::uint64_t bytes = pitch * std::uint64_t(g.height);
+        const std::uint64_t bytes = pitch * std::uint64_t(box.height);
         const std::uint64_t whole_units = bytes / std::uint64_t(form.unit) * std::uint64_t(form.unit);
         for (int r = clip.row_first; r < clip.row_end; ++r) {
             std::uint8_t* out_row = bits.data() + kept.bits_pos + std::size_t(r - clip.row_first) * row_bytes;
             for (int x = clip.column_first; x < clip.column_end; ++x) {
                 std::uint64_t at = pitch * std::uint64_t(r) + std::uint64_t(x) / 8;
                 if (at < whole_units) at ^= std::uint64_t(form.unit - 1);
-                const std::uint8_t byte = read_u8(font.source, g.rows_pos + at, "glyph bitmap");
+                const std::uint8_t byte = read_u8(font.source, box.rows_pos + at, "glyph bitmap");
                 const bool set = form.msb_bits ? (byte >> (7 - x % 8) & 1) : (byte >> (x % 8) & 1);
                 if (set) out_row[(x - clip.column_first) / 8] |= std::uint8_t(0x80 >> ((x - clip.column_first) % 8));
             }

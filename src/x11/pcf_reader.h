@@ -10,6 +10,10 @@ bool is_pcf(const FontImage& font);
 // cannot take.
 X11Font read_pcf(const FontImage& font);
 
-// The kept parts of the glyphs listed, by their indices in font, on a line
+// The boxes of the glyphs listed, by their indices in font.
+std::vector<GlyphBox> read_pcf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs);
+
+// The kept parts of the glyphs listed, their boxes beside them, on a line
 // ascent rows above the baseline.
-KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs);
+KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs,
+                         std::span<const GlyphBox> boxes);

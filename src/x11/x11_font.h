@@ -4,20 +4,30 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "font_image.h"
 
-// A glyph of a BDF or PCF font, by its own metrics, and where its rows are.
+// A glyph of a BDF or PCF font as every glyph is read: its code, what
+// widthMax needs, and where the rest of it is. Its box and rows are read
+// only for the glyphs a cell reaches: most of a large font's never are.
 struct X11Glyph {
-    std::int64_t encoding;  // -1 for a glyph without a code
+    std::int32_t encoding;  // -1 for a glyph without a code
+    std::int32_t advance;   // DWIDTH x (BBX width without it), characterWidth
+    // BDF: where the line after its STARTCHAR starts; PCF: its index in
+    // the metrics and bitmap tables.
+    std::uint64_t source;
+};
+
+// A glyph's box by its own metrics, and where its rows are.
+struct GlyphBox {
     int width;
     int height;
-    int x_offset;   // left column relative to the origin
-    int y_offset;   // bottom row relative to the baseline, up positive
-    int advance;    // DWIDTH x, characterWidth
-    // BDF: where the line after BITMAP starts (a glyph without BITMAP has
-    // no rows); PCF: the glyph's bitmap in the font.
+    int x_offset;  // left column relative to the origin
+    int y_offset;  // bottom row relative to the baseline, up positive
+    // BDF: where the line after BITMAP starts, 0 for a glyph without one;
+    // PCF: the glyph's bitmap in the font.
     std::uint64_t rows_pos;
 };
 
@@ -35,12 +45,31 @@ struct X11Properties {
     std::optional<std::int64_t> FONT_DESCENT;
 };
 
-// How a PCF font's PCF_BITMAPS table lays out its rows.
-struct PcfRows {
-    int pad;        // rows padded to 1, 2, 4 or 8 bytes
-    int unit;       // the scan unit's bytes
-    bool msb_bits;  // leftmost pixel in each byte's top bit
-    bool swap;      // bytes swapped within scan units, the byte order not being the bit order
+// One of those properties, for BDF and PCF alike: a string, or a number.
+struct PropertyField {
+    const char* name;
+    std::optional<std::string> X11Properties::*text;     // null for a number
+    std::optional<std::int64_t> X11Properties::*number;  // null for a string
+};
+
+// The field a property of that name sets, or null for one the front end
+// does not read.
+const PropertyField* find_property(std::string_view name);
+
+// Where a PCF font's glyphs are: its PCF_METRICS records and PCF_BITMAPS
+// offsets and data, each table in its own byte order, and the form its
+// format gives the rows.
+struct PcfTables {
+    std::uint64_t metrics;  // the first record
+    bool compressed_metrics;
+    bool metrics_msb;
+    std::uint64_t offsets;  // the first bitmap offset
+    bool bitmaps_msb;
+    std::uint64_t data;     // the bitmap data
+    int pad;                // rows padded to 1, 2, 4 or 8 bytes
+    int unit;               // the scan unit's bytes
+    bool msb_bits;          // leftmost pixel in each byte's top bit
+    bool swap;              // bytes swapped within scan units, the byte order not being the bit order
 };
 
 struct X11Font {
@@ -48,8 +77,9 @@ struct X11Font {
     int ascent;   // the declared line
     int descent;
     std::vector<X11Glyph> glyphs;
-    FontImage source;            // the bytes the glyphs' rows are read from
-    std::optional<PcfRows> pcf;  // none for a BDF font
+    FontImage source;              // the bytes the glyphs are read from
+    std::optional<PcfTables> pcf;  // none for a BDF font
+    bool text_has_cr = false;      // BDF: whether a CR ends any line
 };
 
 // Where a glyph's rows land on a line ascent rows above the baseline: top
@@ -60,7 +90,7 @@ struct GlyphClip {
     int column_first, column_end;  // and its columns [column_first, column_end)
     int top, left;                 // cell row and column of glyph row 0, column 0
 };
-GlyphClip clip_glyph(int ascent, int width, int height, int x_offset, int y_offset);
+GlyphClip clip_glyph(int ascent, const GlyphBox& box);
 
 // The part of a glyph's bitmap that can land in a cell: rows and columns
 // outside it never reach a file, so only this part is kept, which also
@@ -89,7 +119,7 @@ struct KeptGlyphs {
 };
 
 // The kept part of a glyph from its clip, its rows to be appended at bits_pos.
-KeptGlyph kept_part(const X11Glyph& glyph, const GlyphClip& clip, std::uint64_t bits_pos);
+KeptGlyph kept_part(int advance, const GlyphClip& clip, std::uint64_t bits_pos);
 
 // Bytes of a kept row.
 inline int kept_row_bytes(const KeptGlyph& glyph) { return (glyph.cell_width + 7) / 8; }

@@ -31,7 +31,7 @@ std::vector<std::int32_t> glyphs_by_code(const X11Font& font)
 {
     std::vector<std::int32_t> glyph_of_code(0x10000, -1);
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-        const std::int64_t code = font.glyphs[i].encoding;
+        const std::int32_t code = font.glyphs[i].encoding;
         if (code >= 0 && code < 0x10000 && glyph_of_code[std::size_t(code)] < 0)
             glyph_of_code[std::size_t(code)] = static_cast<std::int32_t>(i);
     }
@@ -63,13 +63,12 @@ struct InkSpan {
     int top;
     int bottom;
 };
-std::optional<InkSpan> measure_ink(const X11Font& font, std::span<const std::int32_t> reached)
+std::optional<InkSpan> measure_ink(std::span<const GlyphBox> boxes)
 {
     std::optional<InkSpan> span;
-    for (const std::int32_t index : reached) {
-        const X11Glyph& g = font.glyphs[std::size_t(index)];
-        if (g.width == 0 || g.height == 0) continue;
-        const int top = g.y_offset + g.height, bottom = g.y_offset;
+    for (const GlyphBox& box : boxes) {
+        if (box.width == 0 || box.height == 0) continue;
+        const int top = box.y_offset + box.height, bottom = box.y_offset;
         if (!span) span = InkSpan{top, bottom};
         span->top = std::max(span->top, top);
         span->bottom = std::min(span->bottom, bottom);
@@ -117,19 +116,21 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
             reached.push_back(static_cast<std::int32_t>(i));
         }
 
+    const std::vector<GlyphBox> boxes = font.pcf ? read_pcf_boxes(font, reached) : read_bdf_boxes(font, reached);
+
     const int height = font.ascent + font.descent;
     StrikeSource source;
     source.line = {strike->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), font.ascent};
     if (height > cell_rows) {
         // A line made tall by glyphs no cell asks for: the cells may still
         // hold every glyph they do ask for.
-        const auto ink = measure_ink(font, reached);
+        const auto ink = measure_ink(boxes);
         const int rows = ink ? ink->top - ink->bottom : 0;
         source.tall = TallStrike{source.line.cell_height, rows};
         if (ink && rows <= cell_rows) source.line = {strike->widthMax, static_cast<std::uint8_t>(rows), ink->top};
     }
-    strike->kept = font.pcf ? keep_pcf_rows(font, source.line.ascent, reached)
-                            : keep_bdf_rows(font, source.line.ascent, reached);
+    strike->kept = font.pcf ? keep_pcf_rows(font, source.line.ascent, reached, boxes)
+                            : keep_bdf_rows(font, source.line.ascent, reached, boxes);
     strike->kept_of_cell.resize(strike_cells);
     for (int n = 0; n < strike_cells; ++n) {
         const int glyph = glyph_of_cell_n[std::size_t(n)];
