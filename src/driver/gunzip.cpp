@@ -1,5 +1,8 @@
 #include "driver/gunzip.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,9 +30,28 @@ struct Inflated {
     ~Inflated() { std::free(bytes); }
 };
 
+// A block of megabytes in 2 MiB pages, where Linux gives them to a block
+// that asks (transparent huge pages in "madvise" mode): zlib's writes then
+// fault it in a few times rather than hundreds. A smaller block, or another
+// system, takes plain pages.
+void* new_block(std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t huge_page = std::size_t(2) << 20;
+    if (size >= huge_page) {
+        const std::size_t whole = (size + huge_page - 1) / huge_page * huge_page;
+        if (void* block = std::aligned_alloc(huge_page, whole)) {
+            madvise(block, whole, MADV_HUGEPAGE);
+            return block;
+        }
+    }
+#endif
+    return std::malloc(size);
+}
+
 void grow(Inflated& out, std::size_t capacity)
 {
-    void* grown = std::realloc(out.bytes, capacity);
+    void* grown = out.bytes ? std::realloc(out.bytes, capacity) : new_block(capacity);
     if (!grown) throw std::bad_alloc();
     out.bytes = static_cast<std::uint8_t*>(grown);
     out.capacity = capacity;

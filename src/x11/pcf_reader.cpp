@@ -179,31 +179,42 @@ void read_accelerators(const FontImage& font, const TableEntry& entry, X11Font& 
     out.descent = descent;
 }
 
-// A glyph's record in the PCF_METRICS table, in either of its forms.
+// Fields of an array whose bytes were checked as a whole, in the table's
+// byte order: the tables of a large font hold tens of thousands of records.
+std::uint16_t u16_in(std::span<const std::uint8_t> bytes, std::size_t at, bool msb)
+{
+    return msb ? std::uint16_t(bytes[at] << 8 | bytes[at + 1]) : std::uint16_t(bytes[at + 1] << 8 | bytes[at]);
+}
+
+std::uint32_t u32_in(std::span<const std::uint8_t> bytes, std::size_t at, bool msb)
+{
+    return msb ? std::uint32_t(u16_in(bytes, at, true)) << 16 | u16_in(bytes, at + 2, true)
+               : std::uint32_t(u16_in(bytes, at + 2, false)) << 16 | u16_in(bytes, at, false);
+}
+
+// A glyph's record in the PCF_METRICS table, in either of its forms:
+// leftSideBearing, rightSideBearing, characterWidth, character ascent and
+// descent, bytes less 0x80 or 16-bit words.
 struct PcfMetric {
     int lsb, rsb, width, ascent, descent;
 };
 
-PcfMetric read_metric(const TableCursor& t, std::uint64_t at, bool compressed)
-{
-    if (compressed)
-        return {table_u8(t, at, "leftSideBearing") - 0x80, table_u8(t, at + 1, "rightSideBearing") - 0x80,
-                table_u8(t, at + 2, "characterWidth") - 0x80, table_u8(t, at + 3, "character ascent") - 0x80,
-                table_u8(t, at + 4, "character descent") - 0x80};
-    return {static_cast<std::int16_t>(table_u16(t, at, "leftSideBearing")),
-            static_cast<std::int16_t>(table_u16(t, at + 2, "rightSideBearing")),
-            static_cast<std::int16_t>(table_u16(t, at + 4, "characterWidth")),
-            static_cast<std::int16_t>(table_u16(t, at + 6, "character ascent")),
-            static_cast<std::int16_t>(table_u16(t, at + 8, "character descent"))};
-}
-
 std::uint64_t metric_record_bytes(bool compressed) { return compressed ? 5 : 12; }
 
-// Glyph i's record, once every record has been read.
-PcfMetric metric_of(const FontImage& font, const PcfTables& tables, std::uint64_t i)
+PcfMetric metric_in(std::span<const std::uint8_t> records, std::size_t i, bool compressed, bool msb)
 {
-    const TableCursor t{font, "PCF_METRICS", font.bytes.size(), tables.metrics_msb};
-    return read_metric(t, tables.metrics + i * metric_record_bytes(tables.compressed_metrics), tables.compressed_metrics);
+    const std::size_t at = i * std::size_t(metric_record_bytes(compressed));
+    if (compressed)
+        return {records[at] - 0x80, records[at + 1] - 0x80, records[at + 2] - 0x80, records[at + 3] - 0x80,
+                records[at + 4] - 0x80};
+    const auto field = [&](std::size_t k) { return int(static_cast<std::int16_t>(u16_in(records, at + 2 * k, msb))); };
+    return {field(0), field(1), field(2), field(3), field(4)};
+}
+
+std::span<const std::uint8_t> metric_records(const FontImage& font, const PcfTables& tables)
+{
+    return read_span(font, tables.metrics, std::uint64_t(tables.metrics_count) * metric_record_bytes(tables.compressed_metrics),
+                     "metrics");
 }
 
 void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out, PcfTables& tables)
@@ -218,15 +229,17 @@ void read_metrics(const FontImage& font, const TableEntry& entry, X11Font& out, 
     const std::uint64_t first = base + (compressed ? 2 : 4);
     const std::uint64_t record = metric_record_bytes(compressed);
     require_in_table(t, first, std::uint64_t(count) * record, "metrics");
+    const auto records = read_span(font, first, std::uint64_t(count) * record, "metrics");
     out.glyphs.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const PcfMetric m = read_metric(t, first + std::uint64_t(i) * record, compressed);
+        const PcfMetric m = metric_in(records, i, compressed, t.msb);
         if (m.rsb < m.lsb || m.ascent < -m.descent)
             fail("glyph %u's metrics give a box of negative size (bearings %d and %d, ascent %d, descent %d).", i,
                  m.lsb, m.rsb, m.ascent, m.descent);
         out.glyphs[i] = X11Glyph{-1, m.width, i};
     }
     tables.metrics = first;
+    tables.metrics_count = count;
     tables.compressed_metrics = compressed;
     tables.metrics_msb = t.msb;
 }
@@ -267,9 +280,11 @@ void read_bitmaps(const FontImage& font, const TableEntry& entry, X11Font& out, 
     const std::uint64_t data = sizes + 16;
     require_in_table(t, data, data_size, "bitmap data");
 
+    const auto records = metric_records(font, tables);
+    const auto offset_fields = read_span(font, offsets, std::uint64_t(count) * 4, "bitmap offsets");
     for (std::uint32_t i = 0; i < count; ++i) {
-        const GlyphBox box = box_of(metric_of(font, tables, i));
-        const std::uint64_t offset = table_u32(t, offsets + 4 * std::uint64_t(i), "bitmap offset");
+        const GlyphBox box = box_of(metric_in(records, i, tables.compressed_metrics, tables.metrics_msb));
+        const std::uint64_t offset = u32_in(offset_fields, 4 * std::size_t(i), t.msb);
         const std::uint64_t bytes = pcf_pitch(box.width, pad) * std::uint64_t(box.height);
         if (offset > data_size || bytes > data_size - offset)
             fail("glyph %u's bitmap (%llu bytes at %llu) lies outside the bitmap data.", i,
@@ -302,11 +317,13 @@ void read_encodings(const FontImage& font, const TableEntry& entry, X11Font& out
              firstCol, lastCol, firstRow, lastRow);
     const std::uint64_t indices = base + 10;
     const unsigned columns = lastCol - firstCol + 1;
-    require_in_table(t, indices, std::uint64_t(columns) * (lastRow - firstRow + 1) * 2, "glyph indices");
+    const std::uint64_t index_bytes = std::uint64_t(columns) * (lastRow - firstRow + 1) * 2;
+    require_in_table(t, indices, index_bytes, "glyph indices");
+    const auto index_fields = read_span(font, indices, index_bytes, "glyph indices");
     for (unsigned row = firstRow; row <= lastRow; ++row) {
         for (unsigned col = firstCol; col <= lastCol; ++col) {
-            const std::uint64_t at = indices + 2 * (std::uint64_t(row - firstRow) * columns + (col - firstCol));
-            const unsigned index = table_u16(t, at, "glyph index");
+            const std::size_t at = 2 * (std::size_t(row - firstRow) * columns + (col - firstCol));
+            const unsigned index = u16_in(index_fields, at, t.msb);
             if (index == 0xFFFF) continue;
             if (index >= out.glyphs.size())
                 fail("code 0x%04X's glyph index %u lies past the %llu glyphs.", row << 8 | col, index,
@@ -356,13 +373,15 @@ X11Font read_pcf(const FontImage& font)
 std::vector<GlyphBox> read_pcf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs)
 {
     const PcfTables& tables = *font.pcf;
-    const TableCursor offsets{font.source, "PCF_BITMAPS", font.source.bytes.size(), tables.bitmaps_msb};
+    const auto records = metric_records(font.source, tables);
+    const auto offsets = read_span(font.source, tables.offsets, std::uint64_t(tables.metrics_count) * 4, "bitmap offsets");
     std::vector<GlyphBox> boxes;
     boxes.reserve(glyphs.size());
     for (const std::int32_t index : glyphs) {
-        const std::uint64_t i = font.glyphs[std::size_t(index)].source;
-        GlyphBox& box = boxes.emplace_back(box_of(metric_of(font.source, tables, i)));
-        box.rows_pos = tables.data + table_u32(offsets, tables.offsets + 4 * i, "bitmap offset");
+        const auto i = std::size_t(font.glyphs[std::size_t(index)].source);
+        GlyphBox& box = boxes.emplace_back(
+            box_of(metric_in(records, i, tables.compressed_metrics, tables.metrics_msb)));
+        box.rows_pos = tables.data + u32_in(offsets, 4 * i, tables.bitmaps_msb);
     }
     return boxes;
 }

@@ -61,6 +61,7 @@ const PropertyField* find_property(std::string_view name);
 // format gives the rows.
 struct PcfTables {
     std::uint64_t metrics;  // the first record
+    std::uint32_t metrics_count;
     bool compressed_metrics;
     bool metrics_msb;
     std::uint64_t offsets;  // the first bitmap offset

@@ -76,6 +76,22 @@ std::optional<InkSpan> measure_ink(std::span<const GlyphBox> boxes)
     return span;
 }
 
+// A cell's bits are fetched this many cells ahead of the cell being made:
+// the glyphs of a large font lie scattered through its bitmaps.
+constexpr int fetched_ahead = 32;
+
+void fetch_cell_bits(const X11Strike& s, int n)
+{
+    const std::int32_t k = s.kept_of_cell[std::size_t(n)];
+    if (k < 0) return;
+    const std::uint64_t pos = s.kept.glyphs[std::size_t(k)].bits_pos;
+#if defined(__GNUC__)
+    if (pos < s.kept.bits.bytes.size()) __builtin_prefetch(s.kept.bits.bytes.data() + pos);
+#else
+    (void)pos;
+#endif
+}
+
 void compose_cell(const X11Strike& s, Cell& cell, int n)
 {
     const std::int32_t k = s.kept_of_cell[std::size_t(n)];
@@ -142,6 +158,7 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     source.start = [shared] {
         return CellComposer([shared](Cell* out, int first, int end, int& complete) {
             for (int n = first; n < end; ++n) {
+                if (n + fetched_ahead < end) fetch_cell_bits(*shared, n + fetched_ahead);
                 compose_cell(*shared, out[n], n);
                 complete = n + 1;
             }
