@@ -532,6 +532,7 @@ KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::i
     KeptGlyphs out;
     out.glyphs.reserve(glyphs.size());
     std::vector<std::uint8_t> bits;
+    bits.reserve(kept_bytes(ascent, boxes));
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
         if (k + fetched_ahead < boxes.size() && boxes[k + fetched_ahead].rows_pos)
             prefetch(font.source.bytes.data() + boxes[k + fetched_ahead].rows_pos);

@@ -393,6 +393,7 @@ KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::i
     KeptGlyphs out;
     out.glyphs.reserve(glyphs.size());
     std::vector<std::uint8_t> bits;
+    if (form.swap) bits.reserve(kept_bytes(ascent, boxes));
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
         const X11Glyph& g = font.glyphs[std::size_t(glyphs[k])];
         const GlyphBox& box = boxes[k];

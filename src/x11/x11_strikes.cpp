@@ -57,6 +57,30 @@ int glyph_of_cell(const std::vector<std::int32_t>& glyph_of_code, const Charset&
     return glyph;
 }
 
+// The glyphs the cells reach, each once, in the order the font has them;
+// of_cell gets each cell's place among them, or -1.
+std::vector<std::int32_t> reach_glyphs(const X11Font& font, const Charset& charset, std::vector<std::int32_t>& of_cell)
+{
+    of_cell.resize(strike_cells);
+    {
+        const std::vector<std::int32_t> glyph_of_code = glyphs_by_code(font);
+        for (int n = 0; n < strike_cells; ++n) of_cell[std::size_t(n)] = glyph_of_cell(glyph_of_code, charset, n);
+    }
+    std::vector<std::int32_t> place(font.glyphs.size(), -1);
+    for (const std::int32_t glyph : of_cell)
+        if (glyph >= 0) place[std::size_t(glyph)] = 0;
+    std::vector<std::int32_t> reached;
+    reached.reserve(std::min<std::size_t>(strike_cells, font.glyphs.size()));
+    for (std::size_t i = 0; i < place.size(); ++i)
+        if (place[i] == 0) {
+            place[i] = static_cast<std::int32_t>(reached.size());
+            reached.push_back(static_cast<std::int32_t>(i));
+        }
+    for (std::int32_t& glyph : of_cell)
+        if (glyph >= 0) glyph = place[std::size_t(glyph)];
+    return reached;
+}
+
 // The rows from the highest ink of the glyphs the cells reach down to the
 // lowest, each glyph's box from its metrics; nothing when none has ink.
 struct InkSpan {
@@ -116,22 +140,7 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     for (const X11Glyph& g : font.glyphs) widest = std::max(widest, g.advance);
     strike->widthMax = clamp_advance(widest);
 
-    // The glyphs the cells reach, each once, in the order the font has them.
-    const std::vector<std::int32_t> glyph_of_code = glyphs_by_code(font);
-    std::vector<std::int32_t> glyph_of_cell_n(strike_cells);
-    std::vector<std::int32_t> slot(font.glyphs.size(), -1);
-    for (int n = 0; n < strike_cells; ++n) {
-        const int glyph = glyph_of_cell(glyph_of_code, charset, n);
-        glyph_of_cell_n[std::size_t(n)] = glyph;
-        if (glyph >= 0) slot[std::size_t(glyph)] = 0;
-    }
-    std::vector<std::int32_t> reached;
-    for (std::size_t i = 0; i < slot.size(); ++i)
-        if (slot[i] == 0) {
-            slot[i] = static_cast<std::int32_t>(reached.size());
-            reached.push_back(static_cast<std::int32_t>(i));
-        }
-
+    const std::vector<std::int32_t> reached = reach_glyphs(font, charset, strike->kept_of_cell);
     const std::vector<GlyphBox> boxes = font.pcf ? read_pcf_boxes(font, reached) : read_bdf_boxes(font, reached);
 
     const int height = font.ascent + font.descent;
@@ -147,11 +156,6 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     }
     strike->kept = font.pcf ? keep_pcf_rows(font, source.line.ascent, reached, boxes)
                             : keep_bdf_rows(font, source.line.ascent, reached, boxes);
-    strike->kept_of_cell.resize(strike_cells);
-    for (int n = 0; n < strike_cells; ++n) {
-        const int glyph = glyph_of_cell_n[std::size_t(n)];
-        strike->kept_of_cell[std::size_t(n)] = glyph < 0 ? -1 : slot[std::size_t(glyph)];
-    }
 
     FontStrikes out;
     std::shared_ptr<const X11Strike> shared = strike;
