@@ -35,7 +35,7 @@ bool has_cr(std::span<const std::uint8_t> text) { return std::memchr(text.data()
 
 // A glyph's lines are fetched this many glyphs ahead of the glyph being
 // read: the glyphs the cells reach lie scattered through the text.
-constexpr std::size_t fetched_ahead = 8;
+constexpr std::size_t fetched_ahead = 32;
 
 inline void prefetch(const std::uint8_t* p)
 {
@@ -296,17 +296,16 @@ Box take_box(std::string_view line, const LineCursor& in)
     return box;
 }
 
-// Where a glyph's lines are, as its header gives them.
+// Where a glyph's lines are.
 struct GlyphLines {
     std::size_t box = 0;   // the last BBX line before BITMAP, 0 for none
     std::size_t rows = 0;  // the line after BITMAP, 0 for none
 };
 
-// The glyph from the line after its STARTCHAR to its ENDCHAR: its code,
-// advance and lines. The rows are passed over, and so is the box of a glyph
-// with DWIDTH, unless a second BBX line comes; in.line is where a failure
-// was met.
-GlyphLines read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
+// The glyph from the line after its STARTCHAR to its ENDCHAR: its code and
+// advance. The rows are passed over, and so is the box of a glyph with
+// DWIDTH, unless a second BBX line comes; in.line is where a failure was met.
+void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
 {
     const std::size_t startchar = in.line;
     GlyphLines lines;
@@ -380,7 +379,6 @@ GlyphLines read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
             glyph.advance = 0;
         }
     }
-    return lines;
 }
 
 // The glyph's lines and every BBX line of its header checked, from the
@@ -391,7 +389,7 @@ GlyphLines reread_glyph(const X11Font& font, std::size_t from, std::size_t stop,
     LineCursor in{font.source.bytes, from, 0, font.text_has_cr};
     GlyphLines lines;
     std::string_view line;
-    while (next_line(in, line) && in.line < stop) {
+    while (in.pos < stop && next_line(in, line) && in.line < stop) {
         const std::string_view word = first_word(line);
         if (word == "ENDCHAR") break;
         if (word == "BBX") {
@@ -534,8 +532,12 @@ KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::i
     std::vector<std::uint8_t> bits;
     bits.reserve(kept_bytes(ascent, boxes));
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
-        if (k + fetched_ahead < boxes.size() && boxes[k + fetched_ahead].rows_pos)
-            prefetch(font.source.bytes.data() + boxes[k + fetched_ahead].rows_pos);
+        if (k + fetched_ahead < boxes.size() && boxes[k + fetched_ahead].rows_pos) {
+            // A glyph's rows of a cell's width take a line or two of cache.
+            const std::uint64_t rows = boxes[k + fetched_ahead].rows_pos;
+            prefetch(font.source.bytes.data() + rows);
+            if (rows + 64 < font.source.bytes.size()) prefetch(font.source.bytes.data() + rows + 64);
+        }
         const GlyphBox& box = boxes[k];
         const GlyphClip clip = clip_glyph(ascent, box);
         KeptGlyph& kept = out.glyphs.emplace_back(
