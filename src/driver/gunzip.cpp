@@ -30,15 +30,16 @@ struct Inflated {
     ~Inflated() { std::free(bytes); }
 };
 
-// A block of megabytes in 2 MiB pages, where Linux gives them to a block
-// that asks (transparent huge pages in "madvise" mode): zlib's writes then
-// fault it in a few times rather than hundreds. A smaller block, or another
-// system, takes plain pages.
+// A block of a megabyte or more in 2 MiB pages, where Linux gives them to
+// a block that asks (transparent huge pages in "madvise" mode): zlib's writes
+// then fault it in a few times rather than hundreds, for at most a page's
+// worth of memory more. A smaller block, or another system, takes plain
+// pages.
 void* new_block(std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t huge_page = std::size_t(2) << 20;
-    if (size >= huge_page) {
+    if (size >= huge_page / 2) {
         const std::size_t whole = (size + huge_page - 1) / huge_page * huge_page;
         if (void* block = std::aligned_alloc(huge_page, whole)) {
             madvise(block, whole, MADV_HUGEPAGE);

@@ -131,7 +131,8 @@ bool next_line(LineCursor& in, std::string_view& line)
         in.pos = end;
         if (in.pos < size && text[in.pos] == '\r') ++in.pos;
         if (in.pos < size && text[in.pos] == '\n' && (in.pos == end || text[end] == '\r')) ++in.pos;
-        line = trimmed(std::string_view(reinterpret_cast<const char*>(text) + start, end - start));
+        line = std::string_view(reinterpret_cast<const char*>(text) + start, end - start);
+        if (!line.empty() && (is_blank(line.front()) || is_blank(line.back()))) line = trimmed(line);
         if (line.empty() || (line[0] == 'C' && starts_with_word(line, "COMMENT"))) continue;
         return true;
     }
@@ -390,13 +391,13 @@ GlyphLines reread_glyph(const X11Font& font, std::size_t from, std::size_t stop,
     GlyphLines lines;
     std::string_view line;
     while (in.pos < stop && next_line(in, line) && in.line < stop) {
-        const std::string_view word = first_word(line);
-        if (word == "ENDCHAR") break;
-        if (word == "BBX") {
+        if (line[0] != 'E' && line[0] != 'B') continue;
+        if (starts_with_word(line, "ENDCHAR")) break;
+        if (starts_with_word(line, "BBX")) {
             const Box read = take_box(line, in);
             if (box) *box = read;
             lines.box = in.line;
-        } else if (word == "BITMAP") {
+        } else if (starts_with_word(line, "BITMAP")) {
             lines.rows = in.pos;
             break;
         }
