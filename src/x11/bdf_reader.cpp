@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "cell_layout.h"
+
 // BDF text is read in sections, each by a handler of its own: the header
 // (up to CHARS), the properties, and each glyph. Every glyph's structure,
 // code and advance are read; its box and rows only where a cell reaches it,
@@ -449,22 +451,38 @@ X11Font read_bdf(const FontImage& font)
     return out;
 }
 
-std::vector<GlyphBox> read_bdf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs)
+namespace {
+
+// A glyph a cell reaches: its header read again, every BBX line checked.
+GlyphBox read_box(const X11Font& font, std::int32_t index)
+{
+    const std::uint64_t from = font.glyphs[std::size_t(index)].source;
+    try {
+        Box box{};
+        const GlyphLines lines = reread_glyph(font, std::size_t(from), font.source.bytes.size(), &box);
+        return {box.width, box.height, box.x_offset, box.y_offset, lines.rows};
+    } catch (const Failure&) {
+        fail_as_in_turn(font, std::size_t(from), std::current_exception());
+    }
+}
+
+// The lines of the glyph a cell reaches next but so many, from its header on:
+// a reached glyph's header and rows take two or three lines of cache.
+void fetch_glyph(const X11Font& font, std::uint64_t from)
 {
     const std::span<const std::uint8_t> text = font.source.bytes;
+    for (std::uint64_t at = from; at < from + 192 && at < text.size(); at += 64) prefetch(text.data() + at);
+}
+
+}  // namespace
+
+std::vector<GlyphBox> read_bdf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs)
+{
     std::vector<GlyphBox> boxes;
     boxes.reserve(glyphs.size());
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
-        if (k + fetched_ahead < glyphs.size())
-            prefetch(text.data() + font.glyphs[std::size_t(glyphs[k + fetched_ahead])].source);
-        const X11Glyph& glyph = font.glyphs[std::size_t(glyphs[k])];
-        Box box{};
-        try {
-            const GlyphLines lines = reread_glyph(font, std::size_t(glyph.source), text.size(), &box);
-            boxes.push_back({box.width, box.height, box.x_offset, box.y_offset, lines.rows});
-        } catch (const Failure&) {
-            fail_as_in_turn(font, std::size_t(glyph.source), std::current_exception());
-        }
+        if (k + fetched_ahead < glyphs.size()) fetch_glyph(font, font.glyphs[std::size_t(glyphs[k + fetched_ahead])].source);
+        boxes.push_back(read_box(font, glyphs[k]));
     }
     return boxes;
 }
@@ -531,15 +549,15 @@ KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::i
     KeptGlyphs out;
     out.glyphs.reserve(glyphs.size());
     std::vector<std::uint8_t> bits;
-    bits.reserve(kept_bytes(ascent, boxes));
+    // A kept row takes at most two bytes.
+    bits.reserve(glyphs.size() * cell_rows * 2);
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
-        if (k + fetched_ahead < boxes.size() && boxes[k + fetched_ahead].rows_pos) {
-            // A glyph's rows of a cell's width take a line or two of cache.
-            const std::uint64_t rows = boxes[k + fetched_ahead].rows_pos;
-            prefetch(font.source.bytes.data() + rows);
-            if (rows + 64 < font.source.bytes.size()) prefetch(font.source.bytes.data() + rows + 64);
-        }
-        const GlyphBox& box = boxes[k];
+        // Boxes not read yet are read here, with each glyph's rows right
+        // after its header.
+        if (k + fetched_ahead < glyphs.size())
+            fetch_glyph(font, boxes.empty() ? font.glyphs[std::size_t(glyphs[k + fetched_ahead])].source
+                                            : boxes[k + fetched_ahead].rows_pos);
+        const GlyphBox box = boxes.empty() ? read_box(font, glyphs[k]) : boxes[k];
         const GlyphClip clip = clip_glyph(ascent, box);
         KeptGlyph& kept = out.glyphs.emplace_back(
             kept_part(font.glyphs[std::size_t(glyphs[k])].advance, clip, bits.size()));

@@ -15,7 +15,8 @@ X11Font read_bdf(const FontImage& font);
 // among them, as a reading of every box would.
 std::vector<GlyphBox> read_bdf_boxes(const X11Font& font, std::span<const std::int32_t> glyphs);
 
-// The kept parts of the glyphs listed, their boxes beside them, on a line
-// ascent rows above the baseline.
+// The kept parts of the glyphs listed, on a line ascent rows above the
+// baseline: their boxes beside them, or none to read each box as its rows
+// are kept, failing as read_bdf_boxes would.
 KeptGlyphs keep_bdf_rows(const X11Font& font, int ascent, std::span<const std::int32_t> glyphs,
                          std::span<const GlyphBox> boxes);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cell_layout.h"
+
 namespace {
 
 enum : std::uint32_t {
@@ -393,7 +395,8 @@ KeptGlyphs keep_pcf_rows(const X11Font& font, int ascent, std::span<const std::i
     KeptGlyphs out;
     out.glyphs.reserve(glyphs.size());
     std::vector<std::uint8_t> bits;
-    if (form.swap) bits.reserve(kept_bytes(ascent, boxes));
+    // A kept row takes at most two bytes.
+    if (form.swap) bits.reserve(glyphs.size() * cell_rows * 2);
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
         const X11Glyph& g = font.glyphs[std::size_t(glyphs[k])];
         const GlyphBox& box = boxes[k];

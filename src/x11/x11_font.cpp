@@ -53,16 +53,6 @@ KeptGlyph kept_part(int advance, const GlyphClip& clip, std::uint64_t bits_pos)
     return kept;
 }
 
-std::size_t kept_bytes(int ascent, std::span<const GlyphBox> boxes)
-{
-    std::size_t bytes = 0;
-    for (const GlyphBox& box : boxes) {
-        const KeptGlyph kept = kept_part(0, clip_glyph(ascent, box), 0);
-        bytes += std::size_t(kept.cell_height) * std::size_t(kept_row_bytes(kept));
-    }
-    return bytes;
-}
-
 FontImage image_of(std::vector<std::uint8_t> bytes)
 {
     auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));

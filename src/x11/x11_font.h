@@ -122,10 +122,6 @@ struct KeptGlyphs {
 // The kept part of a glyph from its clip, its rows to be appended at bits_pos.
 KeptGlyph kept_part(int advance, const GlyphClip& clip, std::uint64_t bits_pos);
 
-// What the kept parts of glyphs of these boxes take, their rows apart: the
-// bits are sized once.
-std::size_t kept_bytes(int ascent, std::span<const GlyphBox> boxes);
-
 // Bytes of a kept row.
 inline int kept_row_bytes(const KeptGlyph& glyph) { return (glyph.cell_width + 7) / 8; }
 

@@ -141,11 +141,14 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     strike->widthMax = clamp_advance(widest);
 
     const std::vector<std::int32_t> reached = reach_glyphs(font, charset, strike->kept_of_cell);
-    const std::vector<GlyphBox> boxes = font.pcf ? read_pcf_boxes(font, reached) : read_bdf_boxes(font, reached);
-
     const int height = font.ascent + font.descent;
     StrikeSource source;
     source.line = {strike->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), font.ascent};
+    // A BDF glyph's box is read with its rows, unless the line must be
+    // measured on every box first.
+    std::vector<GlyphBox> boxes;
+    if (font.pcf) boxes = read_pcf_boxes(font, reached);
+    else if (height > cell_rows) boxes = read_bdf_boxes(font, reached);
     if (height > cell_rows) {
         // A line made tall by glyphs no cell asks for: the cells may still
         // hold every glyph they do ask for.
