@@ -169,19 +169,18 @@ std::size_t find_endchar(const LineCursor& in)
 // A decimal integer word; words is advanced past it.
 std::int64_t take_number(std::string_view& words, const char* what, const LineCursor& in)
 {
-    words = trimmed(words);
-    const std::string_view word = first_word(words);
-    words.remove_prefix(word.size());
     std::size_t i = 0;
-    const bool negative = i < word.size() && word[i] == '-';
-    if (i < word.size() && (word[i] == '-' || word[i] == '+')) ++i;
-    if (i == word.size()) fail("%s on BDF line %ld is not a number.", what, line_number(in));
+    while (i < words.size() && is_blank(words[i])) ++i;
+    const bool negative = i < words.size() && words[i] == '-';
+    if (i < words.size() && (words[i] == '-' || words[i] == '+')) ++i;
+    if (i == words.size() || is_blank(words[i])) fail("%s on BDF line %ld is not a number.", what, line_number(in));
     std::int64_t value = 0;
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') fail("%s on BDF line %ld is not a number.", what, line_number(in));
-        value = value * 10 + (word[i] - '0');
+    for (; i < words.size() && !is_blank(words[i]); ++i) {
+        if (words[i] < '0' || words[i] > '9') fail("%s on BDF line %ld is not a number.", what, line_number(in));
+        value = value * 10 + (words[i] - '0');
         if (value > 0x7FFFFFFF) fail("%s on BDF line %ld is out of range.", what, line_number(in));
     }
+    words.remove_prefix(i);
     return negative ? -value : value;
 }
 
@@ -289,7 +288,7 @@ struct Box {
 
 Box take_box(std::string_view line, const LineCursor& in)
 {
-    std::string_view words = after_word(line);
+    std::string_view words = line.substr(3);
     Box box{};
     box.width = int(take_field(words, "BBX width", in));
     box.height = int(take_field(words, "BBX height", in));
@@ -305,18 +304,35 @@ struct GlyphLines {
     std::size_t rows = 0;  // the line after BITMAP, 0 for none
 };
 
+// The box of the BBX line at pos.
+Box box_at(std::span<const std::uint8_t> text, bool has_cr, std::size_t pos)
+{
+    LineCursor at{text, pos, 0, has_cr};
+    std::string_view line;
+    next_line(at, line);
+    return take_box(line, at);
+}
+
 // The glyph from the line after its STARTCHAR to its ENDCHAR: its code and
 // advance. The rows are passed over, and so is the box of a glyph with
 // DWIDTH, unless a second BBX line comes; in.line is where a failure was met.
-void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
+void read_glyph(LineCursor& in, X11Glyph& glyph)
 {
     const std::size_t startchar = in.line;
+    // The glyph's name, for a message only.
+    const auto name_of = [&] {
+        LineCursor at{in.text, startchar, 0, in.has_cr};
+        std::string_view line;
+        next_line(at, line);
+        return after_word(line);
+    };
     GlyphLines lines;
     bool have_dwidth = false;
     std::string_view line;
     for (;;) {
         if (!next_line(in, line)) {
             in.line = in.text.size();
+            const std::string_view name = name_of();
             fail("the BDF font ends inside glyph %.*s from line %ld.", int(name.size()), name.data(),
                  line_number(in.text, startchar));
         }
@@ -326,7 +342,7 @@ void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
         if (first != 'E' && first != 'D' && first != 'B') continue;
         if (starts_with_word(line, "ENDCHAR")) break;
         if (starts_with_word(line, "ENCODING")) {
-            std::string_view words = trimmed(line.substr(8));
+            std::string_view words = line.substr(8);
             std::int64_t code = take_number(words, "ENCODING", in);
             // "ENCODING -1 n" gives the glyph's code in a charset of the
             // font's own.
@@ -335,22 +351,20 @@ void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
                 fail("ENCODING on BDF line %ld lies outside the code range.", line_number(in));
             glyph.encoding = static_cast<std::int32_t>(code);
         } else if (starts_with_word(line, "DWIDTH")) {
-            std::string_view words = trimmed(line.substr(6));
+            std::string_view words = line.substr(6);
             glyph.advance = int(take_field(words, "DWIDTH", in));
             have_dwidth = true;
         } else if (starts_with_word(line, "BBX")) {
-            if (lines.box) {
-                // Only the last box counts; an earlier one is checked as met.
-                LineCursor earlier{in.text, lines.box, 0, in.has_cr};
-                std::string_view box_line;
-                next_line(earlier, box_line);
-                take_box(box_line, earlier);
-            }
+            // Only the last box counts; an earlier one is checked as met.
+            if (lines.box) box_at(in.text, in.has_cr, lines.box);
             lines.box = in.line;
+            glyph.source = lines.box;
         } else if (starts_with_word(line, "BITMAP")) {
-            if (!lines.box)
+            if (!lines.box) {
+                const std::string_view name = name_of();
                 fail("glyph %.*s on BDF line %ld has BITMAP before BBX.", int(name.size()), name.data(),
                      line_number(in.text, startchar));
+            }
             lines.rows = in.pos;
             const std::size_t endchar = find_endchar(in);
             // A stretch of rows that might hold an overlong line, or runs
@@ -361,6 +375,7 @@ void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
                 while (!closed && next_line(in, line)) closed = starts_with_word(line, "ENDCHAR");
                 if (!closed) {
                     in.line = in.text.size();
+                    const std::string_view name = name_of();
                     fail("the BDF font ends inside glyph %.*s from line %ld.", int(name.size()), name.data(),
                          line_number(in.text, startchar));
                 }
@@ -373,38 +388,9 @@ void read_glyph(LineCursor& in, std::string_view name, X11Glyph& glyph)
     }
     // Without DWIDTH FreeType advances by the box.
     if (!have_dwidth) {
-        if (lines.box) {
-            LineCursor at{in.text, lines.box, 0, in.has_cr};
-            next_line(at, line);
-            in.line = lines.box;
-            glyph.advance = take_box(line, at).width;
-        } else {
-            glyph.advance = 0;
-        }
+        in.line = lines.box;
+        glyph.advance = lines.box ? box_at(in.text, in.has_cr, lines.box).width : 0;
     }
-}
-
-// The glyph's lines and every BBX line of its header checked, from the
-// line after its STARTCHAR: read once already, it can fail only there.
-// Lines from stop on are not read.
-GlyphLines reread_glyph(const X11Font& font, std::size_t from, std::size_t stop, Box* box)
-{
-    LineCursor in{font.source.bytes, from, 0, font.text_has_cr};
-    GlyphLines lines;
-    std::string_view line;
-    while (in.pos < stop && next_line(in, line) && in.line < stop) {
-        if (line[0] != 'E' && line[0] != 'B') continue;
-        if (starts_with_word(line, "ENDCHAR")) break;
-        if (starts_with_word(line, "BBX")) {
-            const Box read = take_box(line, in);
-            if (box) *box = read;
-            lines.box = in.line;
-        } else if (starts_with_word(line, "BITMAP")) {
-            lines.rows = in.pos;
-            break;
-        }
-    }
-    return lines;
 }
 
 // A failure met at pos, unless a box passed over before it fails first:
@@ -412,8 +398,9 @@ GlyphLines reread_glyph(const X11Font& font, std::size_t from, std::size_t stop,
 [[noreturn]] void fail_as_in_turn(const X11Font& font, std::size_t pos, const std::exception_ptr& failure)
 {
     for (const X11Glyph& glyph : font.glyphs) {
+        if (glyph.source == 0) continue;
         if (glyph.source >= pos) break;
-        reread_glyph(font, std::size_t(glyph.source), pos, nullptr);
+        box_at(font.source.bytes, font.text_has_cr, std::size_t(glyph.source));
     }
     std::rethrow_exception(failure);
 }
@@ -442,8 +429,8 @@ X11Font read_bdf(const FontImage& font)
         while (next_line(in, line)) {
             if (starts_with_word(line, "ENDFONT")) break;
             if (!starts_with_word(line, "STARTCHAR")) continue;
-            X11Glyph& glyph = out.glyphs.emplace_back(X11Glyph{-1, 0, in.pos});
-            read_glyph(in, after_word(line), glyph);
+            X11Glyph& glyph = out.glyphs.emplace_back(X11Glyph{-1, 0, 0});
+            read_glyph(in, glyph);
         }
     } catch (const Failure&) {
         fail_as_in_turn(out, in.line, std::current_exception());
@@ -453,21 +440,33 @@ X11Font read_bdf(const FontImage& font)
 
 namespace {
 
-// A glyph a cell reaches: its header read again, every BBX line checked.
+// A glyph a cell reaches: its box from its last BBX line, and the line
+// after the BITMAP that follows.
 GlyphBox read_box(const X11Font& font, std::int32_t index)
 {
-    const std::uint64_t from = font.glyphs[std::size_t(index)].source;
+    const auto from = std::size_t(font.glyphs[std::size_t(index)].source);
+    if (from == 0) return {};
+    Box box;
     try {
-        Box box{};
-        const GlyphLines lines = reread_glyph(font, std::size_t(from), font.source.bytes.size(), &box);
-        return {box.width, box.height, box.x_offset, box.y_offset, lines.rows};
+        box = box_at(font.source.bytes, font.text_has_cr, from);
     } catch (const Failure&) {
-        fail_as_in_turn(font, std::size_t(from), std::current_exception());
+        fail_as_in_turn(font, from, std::current_exception());
     }
+    // Read once already, the lines after it up to BITMAP fail nowhere.
+    LineCursor in{font.source.bytes, from, 0, font.text_has_cr};
+    std::string_view line;
+    next_line(in, line);
+    std::uint64_t rows = 0;
+    while (next_line(in, line) && !starts_with_word(line, "ENDCHAR"))
+        if (starts_with_word(line, "BITMAP")) {
+            rows = in.pos;
+            break;
+        }
+    return {box.width, box.height, box.x_offset, box.y_offset, rows};
 }
 
-// The lines of the glyph a cell reaches next but so many, from its header on:
-// a reached glyph's header and rows take two or three lines of cache.
+// The lines of the glyph a cell reaches next but so many, from its BBX
+// line on: with its rows they take two or three lines of cache.
 void fetch_glyph(const X11Font& font, std::uint64_t from)
 {
     const std::span<const std::uint8_t> text = font.source.bytes;

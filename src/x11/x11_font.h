@@ -15,8 +15,8 @@
 struct X11Glyph {
     std::int32_t encoding;  // -1 for a glyph without a code
     std::int32_t advance;   // DWIDTH x (BBX width without it), characterWidth
-    // BDF: where the line after its STARTCHAR starts; PCF: its index in
-    // the metrics and bitmap tables.
+    // BDF: where its last BBX line before BITMAP starts, 0 for none; PCF:
+    // its index in the metrics and bitmap tables.
     std::uint64_t source;
 };
 

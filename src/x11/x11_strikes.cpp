@@ -62,11 +62,12 @@ int glyph_of_cell(const std::vector<std::int32_t>& glyph_of_code, const Charset&
 std::vector<std::int32_t> reach_glyphs(const X11Font& font, const Charset& charset, std::vector<std::int32_t>& of_cell)
 {
     of_cell.resize(strike_cells);
-    {
-        const std::vector<std::int32_t> glyph_of_code = glyphs_by_code(font);
-        for (int n = 0; n < strike_cells; ++n) of_cell[std::size_t(n)] = glyph_of_cell(glyph_of_code, charset, n);
-    }
-    std::vector<std::int32_t> place(font.glyphs.size(), -1);
+    std::vector<std::int32_t> table = glyphs_by_code(font);
+    for (int n = 0; n < strike_cells; ++n) of_cell[std::size_t(n)] = glyph_of_cell(table, charset, n);
+    // The same memory then holds each glyph's place, already faulted in for
+    // all but the largest fonts.
+    std::vector<std::int32_t>& place = table;
+    place.assign(font.glyphs.size(), -1);
     for (const std::int32_t glyph : of_cell)
         if (glyph >= 0) place[std::size_t(glyph)] = 0;
     std::vector<std::int32_t> reached;
