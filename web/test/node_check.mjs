@@ -106,7 +106,7 @@ const pairs = [
   { font: 'sample-bitmaps-last.ttf', ank: 'sample.ttf', says: /^  A cells from sample\.ttf: .*, strikes 12x12, 12x13, 16x15$/m },
   { font: 'webtall.bdf', ank: 'webank.bdf', says: /^  Nothing written: /m },
   { font: 'sample-cut-bitmaps.ttf', ank: 'sample.ttf', says: /^Writing KelmuSample16x15J\.bin\n  Error: /m },
-  { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip data end/m },
+  { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip file is cut short\./m },
   { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Error: the -a font has no strike of cell height 12 \(its strikes: 14\)$/m },
   { font: 'sample.ttf', ank: 'webank.bdf', says: /^  Error: the -a font has no strike of cell height 13 \(its strikes: 12\)$/m },
   { font: 'webcheck.bdf', ank: 'webank-cut.bdf', says: /^  Error: webank-cut\.bdf \(the -a font\): .*BDF line/m },
