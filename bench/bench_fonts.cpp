@@ -82,9 +82,9 @@ Bytes segment_per_code_cmap(const std::vector<std::uint16_t>& units)
     return cmap_table({{3, 1, cmap_format4(segments, glyphIdArray), std::nullopt}});
 }
 
-StrikeSpec typical_strike(int widthMax, int cell_height, int glyphs, Bytes& ebdt)
+StrikeFields typical_strike(int widthMax, int cell_height, int glyphs, Bytes& ebdt)
 {
-    StrikeSpec strike{static_cast<std::uint8_t>(widthMax), static_cast<std::int8_t>(cell_height - 2),
+    StrikeFields strike{static_cast<std::uint8_t>(widthMax), static_cast<std::int8_t>(cell_height - 2),
                       -2, {}};
     constexpr int chunk = 1024;  // keeps index format 3's 16-bit offsets in range
     for (int first = 1, n = 0; first <= glyphs; first += chunk, ++n) {
@@ -96,9 +96,9 @@ StrikeSpec typical_strike(int widthMax, int cell_height, int glyphs, Bytes& ebdt
     return strike;
 }
 
-StrikeSpec worst_strike(int cell_height, int glyphs, Bytes& ebdt)
+StrikeFields worst_strike(int cell_height, int glyphs, Bytes& ebdt)
 {
-    StrikeSpec strike{16, static_cast<std::int8_t>(cell_height - 2), -2, {}};
+    StrikeFields strike{16, static_cast<std::int8_t>(cell_height - 2), -2, {}};
     constexpr int group = 16;
     constexpr int decoys = 500;  // listings of other glyphs that every scan must pass
     const std::uint32_t image_size = static_cast<std::uint32_t>(glyph_image(5, bench_glyph(1, cell_height)).size());
@@ -150,9 +150,9 @@ StrikeSpec worst_strike(int cell_height, int glyphs, Bytes& ebdt)
 
 // A strike whose glyphs are rows tall and stand on its lowest row, so that
 // their ink spans its whole line of rows.
-StrikeSpec filled_strike(int widthMax, int rows, int glyphs, Bytes& ebdt)
+StrikeFields filled_strike(int widthMax, int rows, int glyphs, Bytes& ebdt)
 {
-    StrikeSpec strike{static_cast<std::uint8_t>(widthMax), static_cast<std::int8_t>(rows - 1), -1, {}};
+    StrikeFields strike{static_cast<std::uint8_t>(widthMax), static_cast<std::int8_t>(rows - 1), -1, {}};
     std::vector<GlyphEntry> entries;
     for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), bench_glyph(g, rows + 2)});
     strike.subtables.push_back(make_subtable(1, 2, entries, ebdt));
@@ -160,11 +160,11 @@ StrikeSpec filled_strike(int widthMax, int rows, int glyphs, Bytes& ebdt)
 }
 
 // The typical font's strikes, then the two tall ones that are passed over.
-std::vector<StrikeSpec> tall_strikes(int glyphs, Bytes& ebdt)
+std::vector<StrikeFields> tall_strikes(int glyphs, Bytes& ebdt)
 {
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int h = 10; h <= 15; ++h) strikes.push_back(typical_strike(16, h, glyphs, ebdt));
-    StrikeSpec tall = typical_strike(15, 15, glyphs, ebdt);
+    StrikeFields tall = typical_strike(15, 15, glyphs, ebdt);
     tall.maxBeforeBL = static_cast<std::int8_t>(tall.maxBeforeBL + 3);
     strikes.push_back(tall);
     strikes.push_back(filled_strike(16, 16, glyphs, ebdt));
@@ -172,7 +172,7 @@ std::vector<StrikeSpec> tall_strikes(int glyphs, Bytes& ebdt)
     return strikes;
 }
 
-Bytes font_of(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap)
+Bytes font_of(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap)
 {
     return bitmap_font(strikes, ebdt, cmap, name_table({{3, 1, 0x409, 6, utf16be("Bench")}}));
 }
@@ -184,10 +184,10 @@ BenchFont typical_font()
     const auto units = mapped_units();
     const int glyphs = static_cast<int>(units.size());
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int h = 10; h <= 15; ++h) strikes.push_back(typical_strike(16, h, glyphs, ebdt));
     // Tall by its line, three rows above its glyphs' ink: measured, then converted.
-    StrikeSpec tall = typical_strike(15, 15, glyphs, ebdt);
+    StrikeFields tall = typical_strike(15, 15, glyphs, ebdt);
     tall.maxBeforeBL = static_cast<std::int8_t>(tall.maxBeforeBL + 3);
     strikes.push_back(tall);
     return {"typical", font_of(strikes, ebdt, contiguous_cmap(units)), 7};
@@ -198,7 +198,7 @@ BenchFont worst_font()
     const auto units = mapped_units();
     const int glyphs = static_cast<int>(units.size());
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int h = 10; h <= 15; ++h) strikes.push_back(worst_strike(h, glyphs, ebdt));
     return {"worst", font_of(strikes, ebdt, segment_per_code_cmap(units)), 6};
 }
@@ -208,7 +208,7 @@ BenchFont many_font()
     const auto units = mapped_units();
     const int glyphs = static_cast<int>(units.size());
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int k = 0; k < 40; ++k) strikes.push_back(typical_strike(10 + k, 10 + k % 6, glyphs, ebdt));
     return {"many", font_of(strikes, ebdt, contiguous_cmap(units)), 40};
 }

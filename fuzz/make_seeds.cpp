@@ -56,7 +56,7 @@ std::vector<GlyphEntry> entries_for(int indexFormat)
     }
 }
 
-StrikeSpec one_subtable_strike(int indexFormat, int imageFormat, Bytes& ebdt)
+StrikeFields one_subtable_strike(int indexFormat, int imageFormat, Bytes& ebdt)
 {
     return {16, 12, -3, {make_subtable(indexFormat, imageFormat, entries_for(indexFormat), ebdt)}};
 }
@@ -65,7 +65,7 @@ Bytes simple_font(int indexFormat, int imageFormat, const Bytes& cmap,
                   const std::optional<Bytes>& name = std::nullopt)
 {
     Bytes ebdt = new_ebdt();
-    StrikeSpec strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
+    StrikeFields strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
     return bitmap_font({strike}, ebdt, cmap, name);
 }
 
@@ -134,22 +134,22 @@ void cmap_seeds()
 void strike_seeds()
 {
     Bytes ebdt = new_ebdt();
-    StrikeSpec tall = one_subtable_strike(2, 5, ebdt);
+    StrikeFields tall = one_subtable_strike(2, 5, ebdt);
     tall.minAfterBL = -4;  // H 16: skipped
-    StrikeSpec wrapped = one_subtable_strike(1, 2, ebdt);
+    StrikeFields wrapped = one_subtable_strike(1, 2, ebdt);
     wrapped.maxBeforeBL = -120;  // with minAfterBL 125, H 11
     wrapped.minAfterBL = 125;
-    StrikeSpec flat = one_subtable_strike(3, 7, ebdt);
+    StrikeFields flat = one_subtable_strike(3, 7, ebdt);
     flat.maxBeforeBL = 5;  // H 0
     flat.minAfterBL = 5;
-    StrikeSpec empty{8, 7, -2, {}};
-    StrikeSpec again = one_subtable_strike(5, 5, ebdt);
+    StrikeFields empty{8, 7, -2, {}};
+    StrikeFields again = one_subtable_strike(5, 5, ebdt);
     write_seed("strikes-several",
                bitmap_font({one_subtable_strike(1, 2, ebdt), tall, wrapped, flat, empty, again}, ebdt,
                            seed_cmap()));
 
     Bytes ebdt2 = new_ebdt();
-    StrikeSpec overlapping{12, 10, -2,
+    StrikeFields overlapping{12, 10, -2,
                            {make_subtable(1, 2, {{1, glyph_a}, {2, glyph_b}}, ebdt2),
                             make_subtable(4, 7, {{1, glyph_ka}, {3, glyph_wide}}, ebdt2),
                             make_subtable(2, 5, {{3, glyph_a}, {4, glyph_b}}, ebdt2),
@@ -161,7 +161,7 @@ void strike_seeds()
     Glyph too_tall{std::vector<std::string>(18, "#.#."), 16, 14, 4};
     Glyph no_rows{{}, 0, 0, 3};
     Glyph zero_width{{"", ""}, 0, 2, 1};
-    StrikeSpec odd{16, 12, -3,
+    StrikeFields odd{16, 12, -3,
                    {make_subtable(1, 2,
                                   {{1, too_wide}, {2, too_tall}, {3, no_rows}, {4, zero_width}},
                                   ebdt3)}};
@@ -171,7 +171,7 @@ void strike_seeds()
 void container_seeds()
 {
     Bytes ebdt = new_ebdt();
-    StrikeSpec strike = one_subtable_strike(1, 2, ebdt);
+    StrikeFields strike = one_subtable_strike(1, 2, ebdt);
     const Bytes eblc = build_eblc({strike});
     write_seed("apple-bloc-bdat", build_sfnt(0x74727565, {{"cmap", seed_cmap()}, {"bloc", eblc}, {"bdat", ebdt}}));
     write_seed("mixed-ebdt-bloc", build_sfnt(0x00010000, {{"bloc", eblc}, {"EBDT", ebdt}, {"cmap", seed_cmap()}}));
@@ -236,7 +236,7 @@ void depth_seeds()
         Bytes ebdt = new_ebdt();
         Glyph clipped = deep_glyph(depth);
         clipped.bearingX = 10;
-        StrikeSpec strike{12, 12, -3,
+        StrikeFields strike{12, 12, -3,
                           {make_subtable(1, 1, {{1, deep_glyph(depth)}}, ebdt),
                            make_subtable(3, 2, {{2, deep_glyph(depth)}, {3, std::nullopt}}, ebdt),
                            make_subtable(2, 5, {{4, deep_glyph(depth)}}, ebdt),
@@ -259,7 +259,7 @@ Glyph composite(std::vector<Component> components, int bearingX = 1, int bearing
 // Glyphs 1 and 2 are simple; 3 (format 8) places both, 4 (format 9) places 3
 // and 1 again, 5 (format 8) places 4 past the cell's edges, 6 contains itself
 // through 7, and 8 names a glyph no subtable holds.
-StrikeSpec composite_strike(Bytes& ebdt, std::uint8_t bitDepth)
+StrikeFields composite_strike(Bytes& ebdt, std::uint8_t bitDepth)
 {
     Glyph square{{"##", "##"}, 5, 9, 7};
     Glyph deep_square = square;
@@ -284,13 +284,13 @@ void composite_seeds()
 {
     const Bytes cmap = unicode_cmap({{0x41, 3}, {0x42, 4}, {0x43, 5}, {0x44, 8}, {0x45, 6}});
     Bytes ebdt = new_ebdt();
-    StrikeSpec strike = composite_strike(ebdt, 1);
+    StrikeFields strike = composite_strike(ebdt, 1);
     write_seed("composite-nested", bitmap_font({strike}, ebdt, cmap));
     // The self-containing glyph's code moved last, so that its failure ends
     // the J file rather than the A file.
     write_seed("composite-nested-depth4", [&] {
         Bytes ebdt4 = new_ebdt();
-        StrikeSpec deep = composite_strike(ebdt4, 4);
+        StrikeFields deep = composite_strike(ebdt4, 4);
         return bitmap_font({deep}, ebdt4, unicode_cmap({{0x41, 3}, {0x42, 4}, {0x43, 5}, {0x3042, 6}}));
     }());
 
@@ -321,7 +321,7 @@ void collection_seeds()
 {
     auto member_tables = [](const char* name, int indexFormat, int imageFormat) {
         Bytes ebdt = new_ebdt();
-        StrikeSpec strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
+        StrikeFields strike = one_subtable_strike(indexFormat, imageFormat, ebdt);
         return bitmap_font_tables({strike}, ebdt, seed_cmap(), name_table({{1, 0, 0, 6, ascii(name)}}));
     };
     write_seed("collection-two-members",
@@ -337,10 +337,10 @@ void collection_seeds()
 void line_metrics_seeds()
 {
     Bytes ebdt = new_ebdt();
-    StrikeSpec zero = one_subtable_strike(1, 2, ebdt);
+    StrikeFields zero = one_subtable_strike(1, 2, ebdt);
     zero.maxBeforeBL = 0;
     zero.minAfterBL = 0;
-    StrikeSpec second = one_subtable_strike(4, 7, ebdt);
+    StrikeFields second = one_subtable_strike(4, 7, ebdt);
     second.widthMax = 14;
     second.maxBeforeBL = 0;
     second.minAfterBL = 0;

@@ -99,3 +99,15 @@ inline std::uint64_t bytes_after(const FontImage& font, std::uint64_t pos)
     const std::uint64_t size = font.bytes.size();
     return pos < size ? size - pos : 0;
 }
+
+// Asks the processor to fetch the cache line at pos, where the file has one:
+// a hint, never a read, so a position past the end is simply not fetched.
+inline void prefetch_bytes(const FontImage& font, std::uint64_t pos)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (pos < font.bytes.size()) __builtin_prefetch(font.bytes.data() + static_cast<std::size_t>(pos));
+#else
+    (void)font;
+    (void)pos;
+#endif
+}

@@ -66,7 +66,7 @@ Bytes deep_font(const DepthCase& c, const Glyph& glyph, int bitDepth)
 {
     Bytes ebdt = new_ebdt();
     const IndexSubtable s = make_subtable(c.indexFormat, c.imageFormat, {{1, glyph}}, ebdt);
-    StrikeSpec strike{9, 12, -3, {s}};
+    StrikeFields strike{9, 12, -3, {s}};
     strike.bitDepth = static_cast<std::uint8_t>(bitDepth);
     return bitmap_font({strike}, ebdt, unicode_cmap({{'A', 1}}));
 }

@@ -73,7 +73,7 @@ StrikeTables one_strike_tables()
 {
     Bytes ebdt = new_ebdt();
     Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
-    StrikeSpec strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
+    StrikeFields strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
     return {build_eblc({strike}), ebdt, unicode_cmap({{0x3042, 5}})};
 }
 

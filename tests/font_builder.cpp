@@ -343,7 +343,7 @@ Bytes new_ebdt()
     return b;
 }
 
-Bytes build_eblc(const std::vector<StrikeSpec>& strikes)
+Bytes build_eblc(const std::vector<StrikeFields>& strikes)
 {
     Bytes t;
     put_u32(t, 0x00020000);       // version
@@ -397,7 +397,7 @@ Bytes build_eblc(const std::vector<StrikeSpec>& strikes)
     return t;
 }
 
-std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+std::vector<Table> bitmap_font_tables(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap,
                                       const std::optional<Bytes>& name)
 {
     std::vector<Table> tables{{"cmap", cmap}};
@@ -407,7 +407,7 @@ std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, co
     return tables;
 }
 
-Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+Bytes bitmap_font(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap,
                   const std::optional<Bytes>& name)
 {
     return build_sfnt(0x00010000, bitmap_font_tables(strikes, ebdt, cmap, name));

@@ -121,7 +121,7 @@ struct GlyphEntry {
 IndexSubtable make_subtable(int indexFormat, int imageFormat, const std::vector<GlyphEntry>& glyphs,
                             Bytes& ebdt);
 
-struct StrikeSpec {
+struct StrikeFields {
     std::uint8_t widthMax;
     std::int8_t maxBeforeBL;
     std::int8_t minAfterBL;
@@ -133,7 +133,7 @@ Bytes new_ebdt();  // the 4-byte version header
 // An 'EBLC' with the strikes in order, each with its indexSubTableArray and
 // subtables after the bitmapSizeTables. numSizes and numberOfIndexSubTables
 // follow the vectors; patch them to lie.
-Bytes build_eblc(const std::vector<StrikeSpec>& strikes);
+Bytes build_eblc(const std::vector<StrikeFields>& strikes);
 constexpr std::size_t bitmap_size_table_pos(std::size_t k) { return 8 + 48 * k; }
 
 // A collection of the members' tables: the 'ttcf' header and offsetTable,
@@ -146,9 +146,9 @@ Bytes build_collection(const std::vector<Member>& members);
 // Where member i's directory stands: offsetTable[i].
 constexpr std::size_t offset_table_pos(std::size_t i) { return 12 + 4 * i; }
 // The tables of bitmap_font, for a member.
-std::vector<Table> bitmap_font_tables(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+std::vector<Table> bitmap_font_tables(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap,
                                       const std::optional<Bytes>& name = std::nullopt);
 
 // A complete font: cmap, optional name, EBLC and EBDT, in that order.
-Bytes bitmap_font(const std::vector<StrikeSpec>& strikes, const Bytes& ebdt, const Bytes& cmap,
+Bytes bitmap_font(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap,
                   const std::optional<Bytes>& name = std::nullopt);

@@ -34,7 +34,7 @@ TEST_P(EveryFormat, GivesTheSameCell)
 {
     const FormatCase c = GetParam();
     Bytes ebdt = new_ebdt();
-    const StrikeSpec strike{9, 12, -3, {make_subtable(c.indexFormat, c.imageFormat, {{3, ten_by_three}}, ebdt)}};
+    const StrikeFields strike{9, 12, -3, {make_subtable(c.indexFormat, c.imageFormat, {{3, ten_by_three}}, ebdt)}};
     const Bytes font = bitmap_font({strike}, ebdt, unicode_cmap({}));
     EXPECT_EQ(cell_of(font, 3), ten_by_three_cell);
 }
@@ -328,7 +328,7 @@ TEST_P(Placement, PutsTheGlyphWhereTheMetricsSay)
 {
     const PlacementCase& c = GetParam();
     Bytes ebdt = new_ebdt();
-    const StrikeSpec strike{9, static_cast<std::int8_t>(c.maxBeforeBL), static_cast<std::int8_t>(c.minAfterBL),
+    const StrikeFields strike{9, static_cast<std::int8_t>(c.maxBeforeBL), static_cast<std::int8_t>(c.minAfterBL),
                             {make_subtable(1, c.imageFormat, {{3, c.glyph}}, ebdt)}};
     const Bytes font = bitmap_font({strike}, ebdt, unicode_cmap({}));
     EXPECT_EQ(cell_of(font, 3), c.expected);

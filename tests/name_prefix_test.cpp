@@ -193,7 +193,7 @@ TEST(NamePrefixEndToEnd, OutputFilesAreNamedAfterTheFont)
     for (const Case& k : cases) {
         Bytes ebdt = new_ebdt();
         const Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
-        const StrikeSpec strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
+        const StrikeFields strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
         const Bytes font = bitmap_font({strike}, ebdt, unicode_cmap({{0x3042, 5}}), name_table(k.records));
         ScratchDir dir;
         write_file_bytes(dir.path() / "f.ttf", font);

@@ -31,14 +31,14 @@ struct StrikeOf {
 Bytes truetype_font(const std::string& name, const std::vector<StrikeOf>& strikes)
 {
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> specs;
+    std::vector<StrikeFields> fields;
     int width = 1;
     for (const StrikeOf& s : strikes) {
         const IndexSubtable sub = make_subtable(1, 2, {{1, bar_of(width++)}}, ebdt);
-        specs.push_back({static_cast<std::uint8_t>(s.widthMax), static_cast<std::int8_t>(s.ascender),
+        fields.push_back({static_cast<std::uint8_t>(s.widthMax), static_cast<std::int8_t>(s.ascender),
                          static_cast<std::int8_t>(s.descender), {sub}});
     }
-    return bitmap_font(specs, ebdt, unicode_cmap({{'!', 1}, {0x3042, 1}}), name_table({{1, 0, 0, 6, ascii(name)}}));
+    return bitmap_font(fields, ebdt, unicode_cmap({{'!', 1}, {0x3042, 1}}), name_table({{1, 0, 0, 6, ascii(name)}}));
 }
 
 // A half-width font of 12 rows, as the X11 pairs' ANK halves are.

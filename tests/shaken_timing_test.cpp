@@ -121,11 +121,11 @@ Bytes many_strikes(std::optional<Damage> damage = std::nullopt)
     std::sort(codes.begin(), codes.end());
 
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int k = 0; k < usable_strikes; ++k) {
         std::vector<GlyphEntry> entries;
         for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), glyph_of(k, g)});
-        StrikeSpec strike{static_cast<std::uint8_t>(5 + k), 12, -3, {make_subtable(1, 2, entries, ebdt)}};
+        StrikeFields strike{static_cast<std::uint8_t>(5 + k), 12, -3, {make_subtable(1, 2, entries, ebdt)}};
         if (damage && k == damage->strike)
             strike.subtables.push_back(make_subtable(9, 2, {{damaged_glyph, glyph_of(k, damaged_glyph)}}, ebdt));
         strikes.push_back(strike);
@@ -168,7 +168,7 @@ Bytes talls_among_usable(bool damaged)
     std::sort(codes.begin(), codes.end());
 
     Bytes ebdt = new_ebdt();
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int k = 0; k < usable_strikes; ++k) {
         std::vector<GlyphEntry> entries;
         for (int g = 1; g <= glyphs; ++g) entries.push_back({static_cast<std::uint16_t>(g), glyph_of(k, g)});
@@ -179,12 +179,12 @@ Bytes talls_among_usable(bool damaged)
             std::vector<GlyphEntry> own;
             for (int g = 1; g <= glyphs; ++g)
                 own.push_back({static_cast<std::uint16_t>(g), g == 1 && !tall.fits ? tall_bar : glyph_of(tall.widthMax, g)});
-            StrikeSpec spec{static_cast<std::uint8_t>(tall.widthMax), static_cast<std::int8_t>(tall.fits ? 15 : 12),
-                            static_cast<std::int8_t>(tall.fits ? -3 : -4), {make_subtable(1, 2, own, ebdt)}};
+            StrikeFields fields{static_cast<std::uint8_t>(tall.widthMax), static_cast<std::int8_t>(tall.fits ? 15 : 12),
+                                static_cast<std::int8_t>(tall.fits ? -3 : -4), {make_subtable(1, 2, own, ebdt)}};
             if (damaged && static_cast<int>(t) == damaged_tall)
-                spec.subtables.push_back(
+                fields.subtables.push_back(
                     make_subtable(9, 2, {{damaged_glyph, glyph_of(tall.widthMax, damaged_glyph)}}, ebdt));
-            strikes.push_back(spec);
+            strikes.push_back(fields);
         }
     }
     return bitmap_font(strikes, ebdt, unicode_cmap(codes));
@@ -427,6 +427,13 @@ protected:
     }
 };
 
+// Every file the run wrote holds all its cells: none was cut short.
+void expect_whole_files(const Outcome& run)
+{
+    for (const auto& [name, bytes] : run.files)
+        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+}
+
 TEST_F(ShakenTiming, ManyWholeStrikesAreWrittenAsOnOneThread)
 {
     ScratchDir font_dir;
@@ -438,8 +445,7 @@ TEST_F(ShakenTiming, ManyWholeStrikesAreWrittenAsOnOneThread)
     ASSERT_EQ(one_thread.run.err, "");
     ASSERT_EQ(one_thread.run.out, lines_of_strikes(usable_strikes));
     ASSERT_EQ(one_thread.files.size(), 2u * usable_strikes);
-    for (const auto& [name, bytes] : one_thread.files)
-        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
     expect_shaken_runs_as_on_one_thread(font, one_thread, whole_font_runs, 1);
 }
 
@@ -478,8 +484,7 @@ TEST_F(ShakenTiming, TallStrikesMeasuredAmongManyAreWrittenAsOnOneThread)
     ASSERT_EQ(one_thread.run.err, "");
     ASSERT_EQ(one_thread.run.out, lines_with_talls(std::size(talls_among), files));
     ASSERT_EQ(one_thread.files.size(), files);
-    for (const auto& [name, bytes] : one_thread.files)
-        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
     expect_shaken_runs_as_on_one_thread(font, one_thread, whole_font_runs, 2000001);
 }
 
@@ -496,8 +501,7 @@ TEST_F(ShakenTiming, DamageMetMeasuringATallStrikeEndsTheRunAsOnOneThread)
     ASSERT_EQ(one_thread.run.err, "  Error: indexFormat 9 is not supported.\n");
     ASSERT_EQ(one_thread.run.out, lines_with_talls(damaged_tall, files));
     ASSERT_EQ(one_thread.files.size(), files);
-    for (const auto& [name, bytes] : one_thread.files)
-        ASSERT_EQ(bytes.size(), cell_size * (name.ends_with("A.bin") ? a_file_cells : j_file_cells)) << name;
+    ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
     expect_shaken_runs_as_on_one_thread(font, one_thread, damaged_font_runs, 3000001);
 }
 

@@ -7,7 +7,7 @@ TEST(EndToEnd, OneStrikeFont)
 {
     Bytes ebdt = new_ebdt();
     Glyph a{{"###", "#.#", "###"}, 1, 3, 5};
-    StrikeSpec strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
+    StrikeFields strike{16, 12, -3, {make_subtable(1, 2, {{5, a}}, ebdt)}};
     Bytes font = bitmap_font({strike}, ebdt, unicode_cmap({{0x3042, 5}}));
     ScratchDir dir;
     write_file_bytes(dir.path() / "f.ttf", font);

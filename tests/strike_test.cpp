@@ -280,7 +280,7 @@ TEST(Strike, SubtablesOfTheLoadedStrikeOnly)
     Bytes ebdt = new_ebdt();
     const IndexSubtable first = make_subtable(1, 2, {{5, glyph_x}}, ebdt);
     const IndexSubtable second = make_subtable(1, 2, {{6, glyph_y}}, ebdt);
-    const StrikeSpec tall{9, 12, -4, {}};  // H 16
+    const StrikeFields tall{9, 12, -4, {}};  // H 16
     const Bytes bytes = bitmap_font({{9, 12, -3, {first}}, tall, {9, 12, -3, {second}}}, ebdt, unicode_cmap({}));
     const FontImage font = font_image(bytes);
     const std::uint64_t eblc = table_offset(bytes, 1);
@@ -367,9 +367,9 @@ Bytes five_strikes(int bad_width, bool a_fails, std::uint16_t j_code = early_j_c
     const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
     const IndexSubtable refused = make_subtable(9, 2, {{2, exclamation}}, ebdt);
     const IndexSubtable tall = make_subtable(1, 2, {{1, tall_bar}}, ebdt);
-    std::vector<StrikeSpec> strikes;
+    std::vector<StrikeFields> strikes;
     for (int w = 5; w <= 9; ++w) {
-        StrikeSpec strike{static_cast<std::uint8_t>(w), 12, -3, {good}};
+        StrikeFields strike{static_cast<std::uint8_t>(w), 12, -3, {good}};
         if (w == bad_width) strike.subtables.push_back(refused);
         strikes.push_back(strike);
         if (w == 6) strikes.push_back({16, 12, -4, {tall}});

@@ -56,15 +56,6 @@ std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const Seg
 // each is fetched from memory while the cells before it are composed.
 constexpr int located_ahead = 8;
 
-inline void prefetch(const std::uint8_t* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 // Where the glyph of each of the next cells lies, located ahead; a failed
 // lookup or location is kept until its cell is reached, since the cells
 // before it are still made.
@@ -91,10 +82,7 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
         ahead.failure = failure;
         return;
     }
-    if (image) {
-        const std::uint64_t pos = image->bitmap_data + image->image_offset;
-        if (pos < view.font.bytes.size()) prefetch(view.font.bytes.data() + pos);
-    }
+    if (image) prefetch_bytes(view.font, image->bitmap_data + image->image_offset);
     ++ahead.located;
 }
 

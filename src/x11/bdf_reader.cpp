@@ -39,15 +39,6 @@ bool has_cr(std::span<const std::uint8_t> text) { return std::memchr(text.data()
 // read: the glyphs the cells reach lie scattered through the text.
 constexpr std::size_t fetched_ahead = 32;
 
-inline void prefetch(const std::uint8_t* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 // The number of the line that starts at pos: real fonts end lines with LF,
 // CRLF or a lone CR.
 long line_number(std::span<const std::uint8_t> text, std::size_t pos)
@@ -469,8 +460,7 @@ GlyphBox read_box(const X11Font& font, std::int32_t index)
 // line on: with its rows they take two or three lines of cache.
 void fetch_glyph(const X11Font& font, std::uint64_t from)
 {
-    const std::span<const std::uint8_t> text = font.source.bytes;
-    for (std::uint64_t at = from; at < from + 192 && at < text.size(); at += 64) prefetch(text.data() + at);
+    for (std::uint64_t at = from; at < from + 192; at += 64) prefetch_bytes(font.source, at);
 }
 
 }  // namespace

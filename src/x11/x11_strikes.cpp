@@ -109,12 +109,7 @@ void fetch_cell_bits(const X11Strike& s, int n)
 {
     const std::int32_t k = s.kept_of_cell[std::size_t(n)];
     if (k < 0) return;
-    const std::uint64_t pos = s.kept.glyphs[std::size_t(k)].bits_pos;
-#if defined(__GNUC__)
-    if (pos < s.kept.bits.bytes.size()) __builtin_prefetch(s.kept.bits.bytes.data() + pos);
-#else
-    (void)pos;
-#endif
+    prefetch_bytes(s.kept.bits, s.kept.glyphs[std::size_t(k)].bits_pos);
 }
 
 void compose_cell(const X11Strike& s, Cell& cell, int n)
