@@ -62,16 +62,14 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
 
 void check_ank_heights(const FontImage& font, const AnkFont& ank)
 {
-    std::vector<int> heights;
+    std::vector<StrikeLine> lines;
     try {
-        read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                              for (const StrikeSource& source : measured(strikes).strikes)
-                                  if (gets_files(source)) heights.push_back(source.line.cell_height);
-                          }});
+        list_strikes_with_files(font, lines);
     } catch (const Failure&) {
         // The run itself meets the damage, after the files before it.
     }
-    for (const int height : heights) {
+    for (const StrikeLine& line : lines) {
+        const int height = line.cell_height;
         if (ank_strike_of(ank, height)) continue;
         std::string theirs;
         for (const AnkStrike& strike : ank.strikes)

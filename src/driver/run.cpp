@@ -103,14 +103,19 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
     if (files == 0) put_line("  Nothing written: no strike of 15 rows or fewer");
 }
 
-std::size_t count_strikes_with_files(const FontImage& font)
+void list_strikes_with_files(const FontImage& font, std::vector<StrikeLine>& lines)
 {
-    std::size_t count = 0;
     read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
                           for (const StrikeSource& source : measured(strikes).strikes)
-                              if (gets_files(source)) ++count;
+                              if (gets_files(source)) lines.push_back(source.line);
                       }});
-    return count;
+}
+
+std::size_t count_strikes_with_files(const FontImage& font)
+{
+    std::vector<StrikeLine> lines;
+    list_strikes_with_files(font, lines);
+    return lines.size();
 }
 
 namespace {

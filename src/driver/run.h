@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "cells/cell_file.h"
 #include "font_image.h"
 #include "pipeline/compose_ahead.h"
@@ -26,6 +28,11 @@ void convert_font(FontImage font, const CellSink& sink = {}, unsigned workers = 
 // folder may hold the very file it is mapped from.
 FontImage guarded(FontImage font, const CellSink& sink);
 
-// The strikes that will get files, for the page's "strike n of m"; lists
-// the file without writing or saying anything. Ends through fail.
+// The lines of the strikes that will get files, in their order, appended to
+// lines; lists the file without writing or saying anything. Ends through
+// fail at damage, the strikes before it listed.
+void list_strikes_with_files(const FontImage& font, std::vector<StrikeLine>& lines);
+
+// How many strikes will get files, for the page's "strike n of m". Ends
+// through fail.
 std::size_t count_strikes_with_files(const FontImage& font);
