@@ -9,6 +9,7 @@
 #include "cells/file_name.h"
 #include "pipeline/strike_source.h"
 #include "support/font_image_of.h"
+#include "driver/read_fonts.h"
 #include "driver/run.h"
 #include "x11/x11_strikes.h"
 #include "x11_builder.h"

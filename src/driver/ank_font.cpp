@@ -5,7 +5,7 @@
 #include <new>
 
 #include "cell_layout.h"
-#include "driver/run.h"
+#include "driver/read_fonts.h"
 #include "pipeline/compose_ahead.h"
 
 namespace {

@@ -10,9 +10,8 @@
 
 #include "driver/ank_font.h"
 #include "driver/font_image_file.h"
-#include "driver/font_kinds.h"
-#include "driver/gunzip.h"
 #include "driver/options.h"
+#include "driver/read_fonts.h"
 
 namespace {
 
@@ -22,55 +21,7 @@ void put_line(const std::string& line)
     std::fputc('\n', stdout);
 }
 
-FontImage inflated(const FontImage& font)
-{
-#if KELMU_HAVE_ZLIB
-    return gunzip_font_image(font);
-#else
-    (void)font;
-    fail("this build reads no gzip-compressed fonts (built without zlib; install zlib1g-dev and build again)");
-#endif
-}
-
-// The bytes a front end reads: the file's own, or what its gzip wrapping
-// holds. One level: Debian's fonts have no more, and a bomb has every
-// level to spend.
-FontImage unwrapped(const FontImage& file)
-{
-    if (!is_gzip(file)) return file;
-    FontImage inner = inflated(file);
-    if (is_gzip(inner)) fail("the gzip-compressed file holds gzip-compressed data again; only one level is read.");
-    return inner;
-}
-
-const FontKindRow& kind_of(const FontImage& font)
-{
-    if (const FontKindRow* row = find_font_kind(font)) return *row;
-    fail("This file is not a TrueTypeFont (it is none of the kinds the tool reads: %s, or any of them "
-         "gzip-compressed).",
-         font_kind_names().c_str());
-}
-
 }  // namespace
-
-void read_fonts(const FontImage& file, const FontOut& out)
-{
-    const bool compressed = is_gzip(file);
-    bool said = false;
-    const FontOut marked{[&](const std::string& line) {
-                             out.say(compressed && !said ? line + ", gzip-compressed" : line);
-                             said = true;
-                         },
-                         out.convert};
-    try {
-        const FontImage font = unwrapped(file);
-        kind_of(font).read(font, marked);
-    } catch (const Failure&) {
-        // The kind is not known where inflating failed; the line says what is.
-        if (compressed && !said) out.say("  gzip-compressed file");
-        throw;
-    }
-}
 
 FontImage guarded(FontImage font, const CellSink& sink)
 {
@@ -101,21 +52,6 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
     if (files == 0) put_line("  Nothing written: no strike of 15 rows or fewer");
-}
-
-void list_strikes_with_files(const FontImage& font, std::vector<StrikeLine>& lines)
-{
-    read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                          for (const StrikeSource& source : measured(strikes).strikes)
-                              if (gets_files(source)) lines.push_back(source.line);
-                      }});
-}
-
-std::size_t count_strikes_with_files(const FontImage& font)
-{
-    std::vector<StrikeLine> lines;
-    list_strikes_with_files(font, lines);
-    return lines.size();
 }
 
 namespace {

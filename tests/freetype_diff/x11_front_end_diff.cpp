@@ -43,6 +43,7 @@
 #include "sfnt_font.h"
 #include "support/font_image_of.h"
 #include "support/run_tool.h"
+#include "driver/read_fonts.h"
 #include "driver/run.h"
 #include "x11/x11_strikes.h"
 #include "x11_encoding.h"

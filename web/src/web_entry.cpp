@@ -16,6 +16,7 @@
 
 #include "cell_layout.h"
 #include "driver/ank_font.h"
+#include "driver/read_fonts.h"
 #include "driver/run.h"
 
 namespace {
