@@ -16,11 +16,18 @@
 namespace {
 
 // The glyph of every code of both files, in file order, looked up once per
-// font: the cmap is the same for every strike. The lookups stop at the first
-// that fails; a strike that reaches that code fails there.
+// font where the pipeline prepares the cells (the cmap is the same for every
+// strike), and by the cell's composer where it does not. A range's lookups
+// stop at the first that fails, leaving it and the rest of the range to the
+// composers: a strike that reaches that code fails there, as its own lookup
+// does.
+constexpr GlyphId not_looked_up = -2;
+static_assert(not_looked_up != no_glyph);
+
 struct CodeGlyphs {
-    std::vector<GlyphId> glyphs;
-    std::exception_ptr failure;  // of the lookup of code glyphs.size()
+    const FontImage& font;
+    SegmentTable segments;
+    std::vector<GlyphId> glyphs;  // per cell: its glyph, or not_looked_up
 };
 
 // A glyph the cmap gives, where it gives more than .notdef or nothing.
@@ -41,15 +48,18 @@ GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellC
     return is_drawn(h) ? h : g;
 }
 
-std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments)
+void look_up_codes(CodeGlyphs& codes, int first, int end)
 {
-    auto codes = std::make_shared<CodeGlyphs>();
-    codes->glyphs.reserve(strike_cells);
-    codes->failure = capture_failure([&] {
-        for (int cell = 0; cell < strike_cells; ++cell)
-            codes->glyphs.push_back(code_to_glyph(font, segments, code_of_cell(cell)));
+    (void)capture_failure([&] {
+        for (int cell = first; cell < end; ++cell)
+            codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(codes.font, codes.segments, code_of_cell(cell));
     });
-    return codes;
+}
+
+GlyphId glyph_of_cell(const CodeGlyphs& codes, int cell)
+{
+    const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
+    return g != not_looked_up ? g : code_to_glyph(codes.font, codes.segments, code_of_cell(cell));
 }
 
 // Images are located this many cells ahead of the cell being made, so that
@@ -70,14 +80,9 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
 {
     const int cell = ahead.located;
     if (cell >= ahead.failed_at) return;
-    if (static_cast<std::size_t>(cell) >= codes.glyphs.size()) {
-        ahead.failed_at = cell;
-        ahead.failure = codes.failure;
-        return;
-    }
     std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
-    if (const std::exception_ptr failure = capture_failure(
-            [&] { locate_into(view, codes.glyphs[static_cast<std::size_t>(cell)], image); })) {
+    if (const std::exception_ptr failure =
+            capture_failure([&] { locate_into(view, glyph_of_cell(codes, cell), image); })) {
         ahead.failed_at = cell;
         ahead.failure = failure;
         return;
@@ -100,16 +105,18 @@ void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end
     }
 }
 
-// Cells [first, end) into out; ends at damage with complete counting the
-// cells before it.
-void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, Cell* out, int first, int end,
+// Cells [first, first + out.size()) into out; ends at damage with complete
+// counting the cells before it.
+void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, std::span<Cell> out, int first,
                    int& complete)
 {
+    const int end = first + static_cast<int>(out.size());
     visit_located(view, codes, first, end, [&](int cell, const std::optional<GlyphImage>& image) {
+        Cell& made = out[static_cast<std::size_t>(cell - first)];
         if (image)
-            compose_glyph_cell(out[cell], view, *image, line);
+            compose_glyph_cell(made, view, *image, line);
         else
-            compose_blank_cell(out[cell], line.widthMax);
+            compose_blank_cell(made, line.widthMax);
         complete = cell + 1;
     });
 }
@@ -154,8 +161,8 @@ std::function<CellComposer()> composer_start(const FontImage& font, const SfntTa
         auto composing = std::make_shared<ComposingStrike>();
         load_strike(font, tables.location_table, k, composing->strike, true);
         composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
-        return [composing, codes, line](Cell* out, int first, int end, int& complete) {
-            compose_cells(*composing->view, *codes, line, out, first, end, complete);
+        return [composing, codes, line](std::span<Cell> out, int first, int& complete) {
+            compose_cells(*composing->view, *codes, line, out, first, complete);
         };
     };
 }
@@ -189,15 +196,19 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
 
 // The strikes of the location table, up to the first whose bitmapSizeTable
 // cannot be read.
-FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const SegmentTable& segments)
+FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, SegmentTable segments)
 {
     FontStrikes strikes;
-    std::shared_ptr<const CodeGlyphs> codes;
+    std::shared_ptr<CodeGlyphs> codes;
     strikes.failure = capture_failure([&] {
         const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             const StrikeHeader header = read_strike_header(font, tables.location_table, k);
-            if (!codes) codes = look_up_codes(font, segments);
+            if (!codes) {
+                codes = std::make_shared<CodeGlyphs>(CodeGlyphs{font, std::move(segments), {}});
+                codes->glyphs.assign(strike_cells, not_looked_up);
+                strikes.prepare = [codes](int first, int end) { look_up_codes(*codes, first, end); };
+            }
             strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
         }
     });
@@ -228,8 +239,7 @@ void convert_tables(const FontImage& font, const TableList& tables, const Bitmap
     const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
     if (!cmap) fail("This font has no cmap-data.");
 
-    const SegmentTable segments = open_unicode_cmap(font, *cmap);
-    out.convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, segments), prefix);
+    out.convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, open_unicode_cmap(font, *cmap)), prefix);
 }
 
 // Which bitmap table a member at an offset lacks, once its directory has been
