@@ -60,11 +60,11 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
     return ank;
 }
 
-void check_ank_heights(const FontImage& font, const AnkFont& ank)
+void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
     try {
-        list_strikes_with_files(font, lines);
+        list_strikes_with_files(font, lines, outlines);
     } catch (const Failure&) {
         // The run itself meets the damage, after the files before it.
     }

@@ -21,6 +21,8 @@ void put_line(const std::string& line)
     std::fputc('\n', stdout);
 }
 
+const char* const outline_hint = " Its outlines can be drawn with -s, e.g. -s 12.";
+
 }  // namespace
 
 FontImage guarded(FontImage font, const CellSink& sink)
@@ -33,25 +35,35 @@ FontImage guarded(FontImage font, const CellSink& sink)
 }
 
 void convert_font(FontImage font, const CellSink& sink, unsigned workers, const FileEvent& file_event,
-                  const AnkFont* ank)
+                  const AnkFont* ank, const OutlineRequest& outlines)
 {
     font = guarded(std::move(font), sink);
-    if (ank) check_ank_heights(font, *ank);
+    if (ank) check_ank_heights(font, *ank, outlines);
     std::size_t files = 0;
-    read_fonts(font, {put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
-                          const WriteTarget target{prefix, sink, put_line, file_event, workers};
-                          if (!ank) {
-                              files += convert_strikes(strikes, target);
-                              return;
-                          }
-                          // The line names the strikes that get files, so all are measured first.
-                          const FontStrikes all = measured(strikes);
-                          if (const std::string line = ank_line(*ank, all); !line.empty()) put_line(line);
-                          files += convert_strikes(with_ank_cells(all, *ank), target);
-                      }});
+    // A newcomer whose font has outlines learns of -s where the run ends
+    // without files.
+    const bool may_hint = outlines.sizes.empty() && draws_outlines();
+    bool has_outlines = false;
+    FontOut out{put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
+                    const WriteTarget target{prefix, sink, put_line, file_event, workers};
+                    if (!ank) {
+                        files += convert_strikes(strikes, target);
+                        return;
+                    }
+                    // The line names the strikes that get files, so all are measured first.
+                    const FontStrikes all = measured(strikes);
+                    if (const std::string line = ank_line(*ank, all); !line.empty()) put_line(line);
+                    files += convert_strikes(with_ank_cells(all, *ank), target);
+                }};
+    if (may_hint) {
+        out.outline_hint = outline_hint;
+        out.has_outlines = [&] { has_outlines = true; };
+    }
+    read_fonts(font, out, outlines);
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
-    if (files == 0) put_line("  Nothing written: no strike of 15 rows or fewer");
+    if (files == 0)
+        put_line(std::string("  Nothing written: no strike of 15 rows or fewer") + (has_outlines ? outline_hint : ""));
 }
 
 namespace {
