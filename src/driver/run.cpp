@@ -63,7 +63,8 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
     if (files == 0)
-        put_line(std::string("  Nothing written: no strike of 15 rows or fewer") + (has_outlines ? outline_hint : ""));
+        put_line(std::string("  Nothing written: no strike of 15 rows or fewer") +
+                 (has_outlines ? std::string(".") + outline_hint : ""));
 }
 
 namespace {
@@ -75,6 +76,22 @@ void check_output_dir(const std::string& dir)
     if (stat(dir.c_str(), &status) != 0)
         fail("cannot write into '%s': %s", dir.c_str(), std::strerror(errno));
     if (!S_ISDIR(status.st_mode)) fail("cannot write into '%s': %s", dir.c_str(), std::strerror(ENOTDIR));
+}
+
+OutlineRequest outline_request(const Options& options)
+{
+    OutlineRequest request{options.sizes, OutlineHinting::font};
+    switch (options.hinting) {
+    case Options::Hinting::font:
+        break;
+    case Options::Hinting::autohint:
+        request.hinting = OutlineHinting::autohint;
+        break;
+    case Options::Hinting::none:
+        request.hinting = OutlineHinting::none;
+        break;
+    }
+    return request;
 }
 
 }  // namespace
@@ -91,6 +108,7 @@ int run_tool(int argc, char** argv)
         return 0;
     case Options::Action::version:
         std::fputs(version_text, stdout);
+        std::fputs((outline_engine_line() + "\n").c_str(), stdout);
         return 0;
     case Options::Action::convert:
         break;
@@ -98,14 +116,17 @@ int run_tool(int argc, char** argv)
     try {
         if (!options.output_dir.empty()) check_output_dir(options.output_dir);
         const CellSink sink{options.output_dir, nullptr, false};
+        const OutlineRequest outlines = outline_request(options);
+        // Asked to draw, a build that cannot says so before any file is read.
+        if (!outlines.sizes.empty()) require_outline_drawing();
         FontImage font = load_font_image(options.font.c_str());
         if (options.ank_font.empty()) {
-            convert_font(std::move(font), sink);
+            convert_font(std::move(font), sink, available_workers(), {}, nullptr, outlines);
         } else {
             // Read and composed first: damage in it fails the run before any file.
             const AnkFont ank =
                 read_ank_font(guarded(load_font_image(options.ank_font.c_str()), sink), options.ank_font);
-            convert_font(std::move(font), sink, available_workers(), {}, &ank);
+            convert_font(std::move(font), sink, available_workers(), {}, &ank, outlines);
         }
     } catch (const Failure& failure) {
         report_failure(failure.message);
