@@ -26,6 +26,7 @@ test_packages=(
   fonts-arphic-uming fonts-wqy-zenhei xfonts-utils xfonts-a12k12 xfonts-shinonome
   xfonts-mplus xfonts-efont-unicode pcf2bdf   # the X11 front end against FreeType
   python3                                # FONTX2 files derived from the X11 fonts (tools/make_fontx.py)
+  fonts-ipafont-gothic fonts-mplus fonts-misaki  # outlines drawn against FreeType's own bitmaps
 )
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
@@ -84,6 +85,9 @@ taskset -c "$one_core" build/tests/kelmu_tests --gtest_filter='*EndToEnd*' --gte
 
 echo "== the converter built without zlib, as on a machine with the C++ toolchain alone"
 bash tools/ci/no_zlib.sh "$PWD/build" "$PWD/build-nozlib"
+
+echo "== the converter built without FreeType, which draws no outlines"
+bash tools/ci/no_freetype.sh "$PWD/build" "$PWD/build-nofreetype"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null
