@@ -126,9 +126,10 @@ for i in 0 1; do
     tee "$root.command-$(( i + 1 )).log" || code=${PIPESTATUS[0]}
   times+=("$(( SECONDS - t ))")
   packages >"$root.packages-after-$i"
-  added=$(comm -13 "$root.packages-before-$i" "$root.packages-after-$i")
-  say "README command $(( i + 1 )) exited $code after ${times[i]} s; it installed $(printf '%s\n' "$added" | grep -c . || true) packages"
-  printf '%s\n' "$added" | grep . | tr '\n' ' ' | fold -s -w 100
+  comm -13 "$root.packages-before-$i" "$root.packages-after-$i" >"$root.installed-by-$(( i + 1 ))"
+  say "README command $(( i + 1 )) exited $code after ${times[i]} s; it installed" \
+    "$(wc -l <"$root.installed-by-$(( i + 1 ))") packages (${root}.installed-by-$(( i + 1 )))"
+  tr '\n' ' ' <"$root.installed-by-$(( i + 1 ))" | fold -s -w 100
   echo
   [ "$code" = 0 ] || status=$code
 done
