@@ -18,7 +18,7 @@ started=$SECONDS
 # files the tests read (tools/test_deps.sh, the table of them).
 . tools/test_deps.sh
 read -r -a build_packages <<<"$build_packages"
-read -r -d '' -a test_packages < <(printf '%s\n' $test_packages; system_file_packages) || true
+read -r -d '' -a test_packages < <({ printf '%s\n' $test_packages; system_file_packages; } | awk '!seen[$0]++') || true
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 have_any() {
