@@ -72,7 +72,7 @@ int run_tool(int argc, char** argv)
     const Options options = parse_options(argc, argv);
     switch (options.action) {
     case Options::Action::usage:
-        std::fputs(usage_text, stderr);
+        std::fputs(usage_lines(options).c_str(), stderr);
         return 1;
     case Options::Action::help:
         std::fputs(help_text().c_str(), stdout);
