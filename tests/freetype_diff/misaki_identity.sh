@@ -8,9 +8,11 @@ set -u
 tool=$1
 root=$2
 fonts="truetype/misaki/misaki_gothic.ttf truetype/misaki/misaki_gothic_2nd.ttf truetype/misaki/misaki_mincho.ttf"
+# The fonts by their rows in the table of system files.
+. "$(dirname "$0")/../../tools/test_deps.sh"
 for f in $fonts; do
-  if [ ! -f "$root/$f" ]; then
-    echo "no $root/$f (Debian package fonts-misaki)"
+  if ! system_file_check "$root/$f"; then
+    echo "skipped: $system_file_missing"
     [ "${CI:-}" = true ] && exit 1
     exit 77
   fi

@@ -7,9 +7,9 @@
 //
 //   outline_diff FONT SIZES [HINTING]
 //
-// FONT is a path under the font root, SIZES as -s takes them, HINTING font
-// (the default), auto or none. Exit status: 0 when all agree, 1 on any
-// mismatch or problem, 77 (skipped) when the font is missing, unless
+// FONT is a row of the table of system files, SIZES as -s takes them,
+// HINTING font (the default), auto or none. Exit status: 0 when all agree, 1
+// on any mismatch or problem, 77 (skipped) when the font is missing, unless
 // CI=true.
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "cell_compare.h"
 #include "sfnt_font.h"
 #include "support/run_tool.h"
+#include "support/system_file.h"
 #include "unicode_cmap.h"
 
 namespace fs = std::filesystem;
@@ -211,12 +212,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: outline_diff FONT SIZES [HINTING]\n");
         return 2;
     }
-    const char* root_override = std::getenv("KELMU_FONT_ROOT");
-    const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
-    const fs::path font_path = argv[1][0] == '/' ? fs::path(argv[1]) : root / argv[1];
+    const fs::path font_path = argv[1];
     const std::string hinting = argc == 4 ? argv[3] : "font";
-    std::error_code ignored;
-    if (!fs::is_regular_file(font_path, ignored)) return cannot_run("no " + font_path.string());
+    if (const int status = system_file_status(font_path.string())) return status;
 
     const Library library = open_freetype();
     if (!library) return 1;

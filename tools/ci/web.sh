@@ -24,6 +24,7 @@ fi
 linux_build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 web_build=${KELMU_WEB_BUILD:-$root/build-web}
+. "$root/tools/test_deps.sh"
 collection=/usr/share/fonts/truetype/arphic/uming.ttc
 started=$SECONDS
 
@@ -47,7 +48,7 @@ if command -v node >/dev/null 2>&1 && npm_missing; then missing+=(npm); fi
 if [ -z "${KELMU_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 && [ ! -x /usr/bin/chromium ]; then
   missing+=(chromium)
 fi
-[ -f "$collection" ] || missing+=(fonts-arphic-uming)
+system_file_check "$collection" || missing+=("$(system_file_package "$collection")")
 
 log=${TMPDIR:-/tmp}/kelmu-web-apt.log
 install_packages() {

@@ -56,6 +56,9 @@ command -v wine >/dev/null 2>&1 || missing+=(wine)
 # A wine without its 32-bit half starts a 32-bit exe as a silent no-op.
 have_pkg wine32:i386 || missing+=(wine32:i386)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+. "$root/tools/test_deps.sh"
+k12=/usr/share/fonts/X11/misc/k12.pcf.gz
+system_file_check "$k12" || missing+=("$(system_file_package "$k12")")
 
 install_seconds=0
 if [ ${#missing[@]} -gt 0 ]; then
@@ -219,12 +222,12 @@ convert_on_both() {
 }
 
 # X11 fonts in each form: BDF, PCF and their gzip files, from the seeds the
-# Linux build makes, and Debian's k12 where it is installed.
+# Linux build makes, and Debian's k12.
 echo "== X11 fonts"
 x11_fonts=()
 "$linux_build/fuzz/make_seeds" "$work/seeds" >/dev/null
 for f in "$work"/seeds/x11-*; do x11_fonts+=("$f"); done
-[ -f /usr/share/fonts/X11/misc/k12.pcf.gz ] && x11_fonts+=(/usr/share/fonts/X11/misc/k12.pcf.gz)
+x11_fonts+=("$k12")
 if [ ${#x11_fonts[@]} -lt 10 ]; then echo "windows leg: only ${#x11_fonts[@]} X11 fonts to convert" >&2; exit 1; fi
 convert_on_both "${x11_fonts[@]}"
 echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byte for byte the same"
@@ -234,8 +237,7 @@ echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byt
 echo "== FONTX2 fonts"
 fontx_fonts=()
 for f in "$work"/seeds/fontx-*; do fontx_fonts+=("$f"); done
-k12=/usr/share/fonts/X11/misc/k12.pcf.gz
-if [ -f "$k12" ] && command -v python3 >/dev/null 2>&1 && command -v pcf2bdf >/dev/null 2>&1; then
+if command -v python3 >/dev/null 2>&1 && command -v pcf2bdf >/dev/null 2>&1; then
   python3 "$root/tools/make_fontx.py" "$k12" "$work/k12-unicode.fnt" --codes unicode >/dev/null
   fontx_fonts+=("$work/k12-unicode.fnt")
 fi

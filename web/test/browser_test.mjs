@@ -21,11 +21,13 @@ import { chromium } from 'playwright-core';
 import { unzipSync } from 'fflate';
 import { makeFixtures, makeAnkFixtures, sbitBlankCodes } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
+import { requireFont } from './system_files.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const [linuxBuild, sample, collection] = process.argv.slice(2);
+if (collection) requireFont(collection);
 const exe = path.join(linuxBuild, 'ttf2kelmu');
 const kelmu2png = path.join(linuxBuild, 'kelmu2png');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-browser-'));

@@ -6,6 +6,7 @@
 // zip's name, by a table.
 //
 //   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT...]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,6 +14,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { makeFixtures, makeAnkFixtures } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
+import { requireFont, systemFile, systemFileTable } from './system_files.mjs';
 
 const require = createRequire(import.meta.url);
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -21,6 +23,7 @@ const { zipName } = require(path.join(web, 'zip_name.js'));
 const createKelmu = require(path.join(web, 'gen', 'ttf2kelmu.js'));
 
 const [exe, sample, ...extra] = process.argv.slice(2);
+extra.forEach(requireFont);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-node-check-'));
 const kelmu = await kelmuStart(createKelmu, { wasmBinary: fs.readFileSync(path.join(web, 'gen', 'ttf2kelmu.wasm')) });
 const layout = kelmuLayout(kelmu);
@@ -154,6 +157,23 @@ const zipNames = [
 ];
 check(`zip names: ${zipNames.length} fonts`, zipNames.filter(([font, zip]) => zipName(font) !== zip)
   .map(([font, zip]) => `${font} gives ${zipName(font)}, not ${zip}`));
+
+// The table of system files as node reads it: the shell's rows, and a path
+// without a row fails whether the file is there or not.
+{
+  const rows = systemFileTable();
+  const shell = execFileSync('sh', ['-c', '. "$0" && printf "%s\\n" "$system_files"',
+    path.join(web, '..', 'tools', 'test_deps.sh')], { encoding: 'utf8' })
+    .split('\n').map((line) => line.trim().split(/\s+/)).filter((row) => row.length === 2);
+  const wrong = [];
+  if (JSON.stringify([...rows]) !== JSON.stringify(shell)) wrong.push(`node reads ${rows.size} rows, the shell ${shell.length}`);
+  for (const file of ['/bin/sh', '/nonexistent/font.ttf']) {
+    const found = systemFile(file, rows);
+    const expected = `${file} is read by a test but has no row in the table of system files (tools/test_deps.sh): failing`;
+    if (found.status !== 'unlisted' || found.message !== expected) wrong.push(`${file}: ${found.status}, ${found.message}`);
+  }
+  check(`the table of system files: ${rows.size} rows`, wrong);
+}
 fs.rmSync(dir, { recursive: true, force: true });
 console.log(`web-node: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
