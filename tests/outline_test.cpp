@@ -100,6 +100,24 @@ OutlineFields damaged_exclamation()
     return fields;
 }
 
+// Glyph 1 a bar out to x = 32767 at 16 units per em: 16383 pixels at 8.
+OutlineFields far_exclamation()
+{
+    OutlineFields fields;
+    fields.unitsPerEm = 16;
+    fields.pixel_units = 2;
+    Bytes far;
+    put_u16(far, 1);  // numberOfContours
+    for (const unsigned v : {0u, 0u, 32767u, 2u}) put_u16(far, v);  // xMin, yMin, xMax, yMax
+    put_u16(far, 3);  // endPtsOfContours
+    put_u16(far, 0);  // instructionLength
+    for (int i = 0; i < 4; ++i) put_u8(far, 0x01);  // flags: ON_CURVE_POINT
+    for (const unsigned v : {0u, 0u, 32767u, 0u}) put_u16(far, v);  // xCoordinates, relative
+    for (const unsigned v : {0u, 2u, 0u, 0xFFFEu}) put_u16(far, v);  // yCoordinates, relative
+    fields.raw_glyf = {{1, far}};
+    return fields;
+}
+
 // At 8 pixels per em, a line of 18 rows (ascender 14, descender -4) whose
 // glyphs span fewer or more rows than the cell holds.
 OutlineFields tall_line()
@@ -189,6 +207,10 @@ std::vector<OutlineCase> outline_cases()
          collection_kind + microsoft_kind + "  Member 0: no outlines, passed over\n" +
              "  Member 1: not a TrueType font, passed over\n" + nothing_written,
          "", 0, files("f.ttc", {})},
+        // FreeType would draw it, in megabytes: 16 units per em, 32767 wide.
+        {"glyph_box_too_large", "f.ttf", square_font("Far", far_exclamation()), {"-s", "8"}, microsoft_kind,
+         "  Error: glyph 1 cannot be drawn at 8 pixels: its box of 16384 x 1 pixels is larger than 4096.\n", 1,
+         files("f.ttf", {})},
         {"no_cmap", "f.ttf", build_sfnt(0x00010000, without(square_tables("Sq"), "cmap")), {"-s", "8"},
          microsoft_kind, "  Error: This font has no cmap-data.\n", 1, files("f.ttf", {})},
         {"freetype_cannot_open", "f.ttf", build_sfnt(0x00010000, without(square_tables("Sq"), "head")), {"-s", "8"},

@@ -194,9 +194,9 @@ Bytes talls_among_usable(bool damaged)
 
 // An outline font with a glyph of its own for every third code that code
 // page 932 assigns a cell: a pattern of squares, 8 pixels per em, so that
-// each size draws its own pixels. With damage, the glyph of one J cell reaches out to
-// x = 32767 font units at 32 units per em: at 33 pixels per em and more it
-// is wider than FreeType draws, and fails there alone.
+// each size draws its own pixels. With damage, the glyph of one J cell
+// reaches out to x = 4096 font units at 32 units per em: from 33 pixels per
+// em on, its box is wider than the tool draws, and it fails there alone.
 Bytes outline_of_every_code(bool damaged)
 {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> codes;
@@ -223,11 +223,11 @@ Bytes outline_of_every_code(bool damaged)
         if (damaged && c == a_file_cells + 5000) {
             Bytes far;
             put_u16(far, 1);  // numberOfContours
-            for (const unsigned v : {0u, 0u, 32767u, 4u}) put_u16(far, v);  // xMin, yMin, xMax, yMax
+            for (const unsigned v : {0u, 0u, 4096u, 4u}) put_u16(far, v);  // xMin, yMin, xMax, yMax
             put_u16(far, 3);  // endPtsOfContours
             put_u16(far, 0);  // instructionLength
             for (int i = 0; i < 4; ++i) put_u8(far, 0x01);  // flags: ON_CURVE_POINT
-            for (const unsigned v : {0u, 0u, 32767u, 0u}) put_u16(far, v);  // xCoordinates, relative
+            for (const unsigned v : {0u, 0u, 4096u, 0u}) put_u16(far, v);  // xCoordinates, relative
             for (const unsigned v : {0u, 4u, 0u, 0xFFFCu}) put_u16(far, v);  // yCoordinates, relative
             fields.raw_glyf.push_back({g, far});
         }
@@ -596,7 +596,7 @@ TEST_F(ShakenTiming, OutlineDamageMetDrawingAheadEndsTheRunAsOnOneThread)
     const Outcome one_thread = one_thread_run(font, damaged_outline_sizes);
     ASSERT_EQ(one_thread.run.status, 1);
     ASSERT_TRUE(one_thread.run.err.starts_with("  Error: glyph ")) << one_thread.run.err;
-    ASSERT_TRUE(one_thread.run.err.ends_with(" cannot be drawn at 40 pixels: raster overflow (FreeType error 0x62).\n"))
+    ASSERT_NE(one_thread.run.err.find(" cannot be drawn at 40 pixels: its box of 5120 x "), std::string::npos)
         << one_thread.run.err;
     ASSERT_EQ(one_thread.files.size(), 8u);  // 8, 10, 16 and 11 pixels: not 12, which comes after
 

@@ -37,6 +37,10 @@ struct FaceCloser {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 
+// A glyph's box at 64 pixels per em spans some hundred pixels; FreeType
+// itself draws up to 32767.
+constexpr unsigned max_box_pixels = 4096;
+
 FT_Int32 load_flags(OutlineHinting hinting)
 {
     switch (hinting) {
@@ -113,9 +117,21 @@ SizeLine set_pixel_size(OutlineFace& face, int size)
 DrawnGlyph draw_glyph(OutlineFace& face, GlyphId glyph, int size, OutlineHinting hinting)
 {
     FT_Face f = face.face.get();
-    if (const FT_Error error = FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), load_flags(hinting)))
+    // Loaded, then rendered as FT_Load_Glyph would render it with
+    // FT_LOAD_RENDER, once FreeType's box for the bitmap is known: a damaged
+    // outline may span thousands of pixels, and its bitmap megabytes.
+    const FT_Int32 flags = load_flags(hinting);
+    if (const FT_Error error = FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), flags & ~FT_LOAD_RENDER))
         fail("glyph %d cannot be drawn at %d pixels: %s.", glyph, size, error_text(error).c_str());
     const FT_GlyphSlot slot = f->glyph;
+    if (slot->bitmap.width > max_box_pixels || slot->bitmap.rows > max_box_pixels)
+        fail("glyph %d cannot be drawn at %d pixels: its box of %u x %u pixels is larger than %u.", glyph, size,
+             slot->bitmap.width, slot->bitmap.rows, max_box_pixels);
+    FT_Render_Mode mode = static_cast<FT_Render_Mode>(FT_LOAD_TARGET_MODE(flags));
+    if (mode == FT_RENDER_MODE_NORMAL && (flags & FT_LOAD_MONOCHROME)) mode = FT_RENDER_MODE_MONO;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP)
+        if (const FT_Error error = FT_Render_Glyph(slot, mode))
+            fail("glyph %d cannot be drawn at %d pixels: %s.", glyph, size, error_text(error).c_str());
     const FT_Bitmap& bitmap = slot->bitmap;
     DrawnGlyph drawn{};
     drawn.advance = static_cast<int>((slot->advance.x + 32) >> 6);
