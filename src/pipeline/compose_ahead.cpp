@@ -361,6 +361,7 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     build_cell_file_name(name, kind, w.source.line.widthMax, w.source.line.cell_height, w.target.prefix);
     CellFile file = open_cell_file(w.target.sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
     w.target.say("Writing " + file.path);
+    if (file.replaced != Replaced::nothing) w.target.say(replaced_note(file.replaced));
     const int blank_widthMax =
         kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
