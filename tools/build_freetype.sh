@@ -4,20 +4,22 @@
 #
 #   tools/build_freetype.sh WORK_DIR [CMAKE_ARGUMENT...]
 #
-# The arguments go to the configure step of FreeType's own CMake build,
-# the cross toolchain among them. The source goes to WORK_DIR/source, the
+# The arguments go to the configure step of FreeType's own CMake build:
+# the cross toolchain, and where FindZLIB does not find the target's zlib,
+# ZLIB_INCLUDE_DIR and ZLIB_LIBRARY. The source goes to WORK_DIR/source, the
 # build to WORK_DIR/build, the library, headers and licence to
 # WORK_DIR/install (lib/libfreetype.a, include/freetype2, FTL.TXT: the
 # project's CMake takes that directory as KELMU_FREETYPE_PREFIX). An install made from the same
 # source version with the same arguments is kept.
 #
-# What it leaves out changes no pixel: zlib, bzip2, libpng, HarfBuzz and
-# Brotli (FreeType's own copy of zlib stands in; the others serve colour
-# bitmaps, WOFF2 and bzip2 files, or the auto-hinter's OpenType features,
-# which Debian builds without as well) and the validator modules. Every
-# other option is the one of Debian's patched ftoption.h: with Debian's
-# libfreetype-dev installed, the installed ftoption.h is required to be the
-# same but for those libraries' lines.
+# It takes zlib from outside, as Debian does (FreeType's own copy would
+# clash with the zlib the converter links). What it leaves out changes no
+# pixel: bzip2 and HarfBuzz (Debian builds without them too), libpng and
+# Brotli (colour bitmaps, which the converter never loads, and WOFF2 files,
+# which it never hands over), and the validator modules. Every other option
+# is the one of Debian's patched ftoption.h: with Debian's libfreetype-dev
+# installed, the installed ftoption.h is required to be the same but for
+# those libraries' lines.
 #
 # Prints the install directory as its last line. Where the source cannot
 # be had, one line says why and the status is 3.
@@ -42,7 +44,7 @@ bash "$root/tools/fetch_freetype_source.sh" "$source_dir" || status=$?
 if [ "$status" != 0 ]; then exit "$status"; fi
 
 options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_SHARED_LIBS=OFF
-         -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+         -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
          -DFT_DISABLE_BROTLI=ON "-DCMAKE_INSTALL_PREFIX=$prefix" "$@")
 built_from="$(cat "$source_dir/.debian-source-version") ${options[*]}"
 if [ -f "$prefix/.built-from" ] && [ "$(cat "$prefix/.built-from")" = "$built_from" ] &&
@@ -70,7 +72,7 @@ cp "$source_dir/docs/FTL.TXT" "$prefix/FTL.TXT"
 
 ours=$prefix/include/freetype2/freetype/config/ftoption.h
 debians=/usr/include/freetype2/freetype/config/ftoption.h
-libraries='FT_CONFIG_OPTION_(SYSTEM_ZLIB|USE_BZIP2|USE_PNG|USE_HARFBUZZ|USE_BROTLI)'
+libraries='FT_CONFIG_OPTION_(USE_BZIP2|USE_PNG|USE_HARFBUZZ|USE_BROTLI)'
 if [ -f "$debians" ]; then
   if ! diff <(grep -vE "$libraries" "$debians") <(grep -vE "$libraries" "$ours") >"$work/ftoption.diff"; then
     cat "$work/ftoption.diff" >&2

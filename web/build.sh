@@ -62,13 +62,15 @@ for name in adler32 crc32 inffast inflate inftrees zutil; do
   zlib_objects+=("$obj")
 done
 
-# FreeType for the outline fonts, built as for the Windows exe.
+# FreeType for the outline fonts, built as for the Windows exe, on this zlib.
+rm -f "$build/libz.a"
+emar rcs "$build/libz.a" "${zlib_objects[@]}"
 freetype_flags=()
 freetype_lib=()
 status=0
 bash "$root/tools/build_freetype.sh" "$build/freetype" \
   -DCMAKE_TOOLCHAIN_FILE="$(dirname "$(realpath "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake" \
-  >"$build/freetype.out" || status=$?
+  -DZLIB_INCLUDE_DIR="$zlib_dir" -DZLIB_LIBRARY="$build/libz.a" >"$build/freetype.out" || status=$?
 sed '$d' "$build/freetype.out"
 if [ "$status" = 0 ]; then
   freetype=$(tail -n 1 "$build/freetype.out")

@@ -4,7 +4,7 @@
 #   tools/ci/windows_leg.sh LINUX_BUILD_DIR
 #
 # Cross-builds ttf2kelmu.exe and kelmu2png.exe with mingw-w64 (zlib linked in
-# from libz-mingw-w64-dev's libz.a, FreeType built from Debian's source by
+# from libz-mingw-w64-dev's libz.a, FreeType built on it from Debian's source by
 # tools/build_freetype.sh and kept in the build directory between runs;
 # where that source cannot be had, the exe draws no outlines, which with
 # CI=true is a failure), checks that they import only system
