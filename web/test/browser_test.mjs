@@ -7,7 +7,7 @@
 // by the widthMax the converter gave; a pair, its second font chosen,
 // changed and cleared on the page, against the Linux build's -a run, and
 // its A sheet drawn with the second font's ink; the page opened from disk
-// and serve.mjs on the port it is given.
+// and serve.mjs on the port it is given; FreeType's credit and licence.
 //
 //   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -369,6 +369,34 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
   if (!hover.endsWith('blank cell (widthMax 6)')) wrong.push(`the pointer over "B" shows ${JSON.stringify(hover)}`);
   await shownAfter(() => page.click('#ank-clear'));
   check(`${name} of -a ${ank.name}: drawn as kelmu2png draws it, the ink of "A" the A font's, blank cells by its widthMax`, wrong);
+}
+
+// The page credits FreeType: its link serves the licence of the FreeType the
+// converter was built with. A page built without FreeType has none to link:
+// skipped, and with CI=true failed.
+{
+  const licence = path.join(web, 'gen', 'FreeType-FTL.txt');
+  if (!fs.existsSync(licence)) {
+    console.log('skip FreeType\'s licence on the page: the page was built without FreeType');
+    if (process.env.CI === 'true') failed++;
+  } else {
+    const wrong = [];
+    const link = await page.evaluate(() => {
+      const a = document.getElementById('freetype-licence');
+      return a && { href: a.href, text: a.closest('p').textContent.replace(/\s+/g, ' ').trim() };
+    });
+    if (!link) wrong.push('the page has no link to FreeType\'s licence');
+    else {
+      if (!link.text.includes('FreeType') || !link.text.includes('The FreeType Project')) wrong.push(`its line says ${JSON.stringify(link.text)}`);
+      const served = await page.evaluate(async (href) => {
+        const r = await fetch(href);
+        return r.ok ? r.text() : `HTTP ${r.status}`;
+      }, link.href);
+      if (served !== fs.readFileSync(licence, 'utf8')) wrong.push(`${link.href} serves ${JSON.stringify(served.slice(0, 60))}, not gen/FreeType-FTL.txt`);
+      else if (!served.includes('The FreeType Project LICENSE')) wrong.push('gen/FreeType-FTL.txt is not FreeType\'s licence');
+    }
+    check('FreeType credited on the page, its licence linked and served', wrong);
+  }
 }
 
 check('no request left 127.0.0.1, no error in the page', [...strayRequests.map((u) => `request to ${u}`), ...pageErrors]);

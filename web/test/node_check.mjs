@@ -2,15 +2,20 @@
 // the page's own convert.js, and with the Linux build; the lines, the status
 // and every file must be the same, and what the converter tells the page
 // (its layout, each file's widthMax, its events) must agree with them. Then
-// pairs, as the page runs -a, against the Linux build's -a run; then the
-// zip's name, by a table.
+// pairs, as the page runs -a, against the Linux build's -a run; then outline
+// fonts drawn at the sizes the page is given, against the Linux build's -s
+// run; then the zip's name, by a table.
 //
-//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT...]
+//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES:FONT...]
+//
+// A FONT is converted as it is; SIZES:FONT (12:ipag.ttf) draws its outlines
+// at SIZES, as -s SIZES does.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { makeFixtures, makeAnkFixtures } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
@@ -22,8 +27,15 @@ const { kelmuStart, kelmuLayout, kelmuConvert } = require(path.join(web, 'conver
 const { zipName } = require(path.join(web, 'zip_name.js'));
 const createKelmu = require(path.join(web, 'gen', 'ttf2kelmu.js'));
 
-const [exe, sample, ...extra] = process.argv.slice(2);
+const [exe, sample, ...fontArgs] = process.argv.slice(2);
+const outlineArg = /^(\d[\d,]*):(.+)$/;
+const extra = fontArgs.filter((a) => !outlineArg.test(a));
+const outlineCases = fontArgs.filter((a) => outlineArg.test(a)).map((a) => {
+  const [, sizes, file] = outlineArg.exec(a);
+  return { sizes, file };
+});
 extra.forEach(requireFont);
+outlineCases.forEach(({ file }) => requireFont(file));
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-node-check-'));
 const kelmu = await kelmuStart(createKelmu, { wasmBinary: fs.readFileSync(path.join(web, 'gen', 'ttf2kelmu.wasm')) });
 const layout = kelmuLayout(kelmu);
@@ -73,8 +85,9 @@ function toldWrong(linux, run, events, widthMaxOf = namedWidthMax) {
   return wrong;
 }
 
-// The page's run of a font, with ank ({ bytes, name }) as -a.
-function webRun(file, ank) {
+// The page's run of a font, with ank ({ bytes, name }) as -a, and outline
+// ({ sizes: '12', hinting: 'font' }) as -s and --hinting.
+function webRun(file, ank, outline) {
   let stdout = '';
   let stderr = '';
   const events = [];
@@ -82,7 +95,7 @@ function webRun(file, ank) {
   const run = kelmuConvert(kelmu, fs.readFileSync(file), (stream, text) => {
     if (stream === 'out') stdout += text + '\n';
     else stderr += text + '\n';
-  }, (event) => events.push(event), ank);
+  }, (event) => events.push(event), ank, ...(outline ? [outline] : []));
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   return { status: run.status, stdout, stderr, files: run.files, events, ms };
 }
@@ -141,6 +154,33 @@ for (const pair of pairs) {
     else if (!bytes.some((b, i) => i % layout.cellSize >= layout.headerBytes && b)) wrong.push(`${name} has no ink`);
   }
   check(`-a ${ank.name} ${font.name}: status ${run.status}, ${run.files.length} files, ${run.events.length} events, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+}
+
+// Outline fonts at the sizes named, once the Linux build draws outlines: the
+// second line of its --version names the FreeType it draws with ("FreeType
+// 2.12.1"). The page takes the sizes (and the hinting) as kelmuConvert's
+// last argument. Where either cannot draw, skipped, which with CI=true is a
+// failure.
+if (outlineCases.length) {
+  const engine = spawnSync(exe, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[1] || '';
+  let skip = null;
+  if (!engine.startsWith('FreeType ') && engine !== 'built without FreeType') skip = 'this converter draws no outlines yet';
+  else if (!engine.startsWith('FreeType ')) skip = `the Linux build is ${engine}`;
+  else if (kelmuConvert.length < 6) skip = 'the page\'s kelmuConvert takes no sizes';
+  if (skip) {
+    console.log(`skip outline fonts (${outlineCases.map((c) => `-s ${c.sizes} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
+    // An older converter has nothing to compare.
+    if (process.env.CI === 'true' && skip !== 'this converter draws no outlines yet') failed++;
+  } else {
+    for (const c of outlineCases) {
+      const linux = linuxRun(exe, c.file, undefined, ['-s', c.sizes]);
+      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: 'font' });
+      const wrong = differences(linux, run);
+      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's -s ${c.sizes} run gave status ${linux.status} and ${linux.files.size} files`);
+      wrong.push(...toldWrong(linux, run, run.events));
+      check(`-s ${c.sizes} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+    }
+  }
 }
 
 // The zip is named after the font, a trailing .gz and one more extension off.
