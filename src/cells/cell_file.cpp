@@ -8,7 +8,7 @@
 CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size)
 {
     if (sink.memory) {
-        sink.memory->push_back({name, {}, 0});
+        sink.memory->push_back({name, {}, 0, {}});
         return {nullptr, &sink.memory->back(), sink.count_only, name, size, 0};
     }
     std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
