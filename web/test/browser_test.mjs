@@ -81,8 +81,8 @@ async function shownAfter(action, on = page) {
   await action();
   return shownWhenDone(on);
 }
-async function shownWhenDone(on) {
-  await on.waitForFunction(() => document.getElementById('status').dataset.done === 'true', null, { timeout: 120000 });
+async function shownWhenDone(on, timeout = 120000) {
+  await on.waitForFunction(() => document.getElementById('status').dataset.done === 'true', null, { timeout });
   return on.evaluate(() => ({
     log: document.getElementById('log').textContent,
     status: Number(document.getElementById('log').dataset.status),
@@ -604,8 +604,14 @@ origins.push(slowOrigin);
       .catch(async () => wrong.push(`while loading the status says ${JSON.stringify(await p.textContent('#status'))}`));
     const waiting = await p.evaluate(() => document.getElementById('status').dataset.ready !== 'true');
     if (!waiting) wrong.push('the converter was ready before the fonts were chosen');
-    const shown = await shownWhenDone(p);
+    const shown = await shownWhenDone(p, 30000).catch(() => null);
     const ms = Date.now() - started;
+    if (!shown) {
+      wrong.push(`nothing was converted: the status says ${JSON.stringify(await p.textContent('#status'))}`);
+      await p.close();
+      check(`chosen while the converter loads: ${c.what}`, wrong);
+      continue;
+    }
     if (ms < 2500) wrong.push(`done ${ms} ms after the page was opened: the .wasm was not late`);
     const linux = linuxRun(exe, c.font.file, c.ank);
     if (shown.log !== linux.stdout + linux.stderr) wrong.push(`the page shows ${JSON.stringify(shown.log)}, the command line prints ${JSON.stringify(linux.stdout + linux.stderr)}`);
