@@ -71,6 +71,7 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
 {
     Piece piece{-1, nullptr};
     piece.failure = capture_failure([&] {
+        const MarkingNoGlyph marking;
         CellComposer& composer = composer_for(mine, source, s);
         piece.complete = piece_first(p);
         composer(std::span<Cell>(cells, static_cast<std::size_t>(piece_end(p) - piece_first(p))), piece_first(p),
@@ -436,9 +437,18 @@ void written_up_to(Writer& w, std::size_t pieces)
         w.ahead.work_ready.notify_all();
 }
 
-std::span<const std::uint8_t> bytes_of(const Cell* cells, int first, int end)
+// Cells [first, end) of a file whose cell 0 is file_first, standing in a
+// piece's slot from cell first on, ready to go out: the marks of codes
+// without a glyph cleared, and noted where the file is kept in memory.
+std::span<const std::uint8_t> bytes_of(Cell* piece, int first, int end, int file_first, const CellFile& file)
 {
-    return {reinterpret_cast<const std::uint8_t*>(cells + first), static_cast<std::size_t>(end - first) * cell_size};
+    for (int c = first; c < end; ++c) {
+        Cell& cell = piece[c - first];
+        if (cell.bytes[1] != no_glyph_mark) continue;
+        cell.bytes[1] = 0;
+        if (file.memory && !file.count_only) file.memory->no_glyph_cells.push_back(static_cast<std::uint16_t>(c - file_first));
+    }
+    return {reinterpret_cast<const std::uint8_t*>(piece), static_cast<std::size_t>(end - first) * cell_size};
 }
 
 // The strike being written: which one, where its pieces come from and where
@@ -459,13 +469,15 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     build_cell_file_name(name, kind, w.source.line.widthMax, w.source.line.cell_height, w.target.prefix);
     CellFile file = open_cell_file(w.target.sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
     w.target.say("Writing " + file.path);
+    if (file.replaced != Replaced::nothing) w.target.say(replaced_note(file.replaced));
     const int blank_widthMax =
         kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
     for (int p = p_first; p < p_end; ++p) {
         const Piece piece = p == p_first ? first_piece : take_piece(w.writer, w.s, p);
         const std::size_t n = piece_number(w.s, p);
-        const auto bytes = bytes_of(slot(w.writer.ahead.ring, n), 0, piece.complete - piece_first(p));
+        const auto bytes =
+            bytes_of(slot(w.writer.ahead.ring, n), piece_first(p), piece.complete, piece_first(p_first), file);
         if (piece.failure) {
             abandon_cell_file(file, bytes);
             std::rethrow_exception(piece.failure);

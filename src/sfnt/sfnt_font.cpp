@@ -8,6 +8,7 @@
 
 #include "cells/code_order.h"
 #include "sfnt/cmap.h"
+#include "sfnt/code_glyphs.h"
 #include "sfnt/glyph_image.h"
 #include "sfnt/name_prefix.h"
 #include "sfnt/strike.h"
@@ -24,31 +25,13 @@ namespace {
 constexpr GlyphId not_looked_up = -2;
 static_assert(not_looked_up != no_glyph);
 
-struct CodeGlyphs {
+struct CellGlyphs {
     const FontImage& font;
     SegmentTable segments;
     std::vector<GlyphId> glyphs;  // per cell: its glyph, or not_looked_up
 };
 
-// A glyph the cmap gives, where it gives more than .notdef or nothing.
-bool is_drawn(GlyphId g)
-{
-    return g != no_glyph && g != 0;
-}
-
-GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code)
-{
-    const int unit = cp932_unit_of(code);
-    if (unit < 0) return no_glyph;
-    const GlyphId g = lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
-    const int other = other_form_unit(unit);
-    if (is_drawn(g) || other < 0) return g;
-    // A font that names the character by its other form only.
-    const GlyphId h = lookup_glyph(font, segments, static_cast<std::uint16_t>(other));
-    return is_drawn(h) ? h : g;
-}
-
-void look_up_codes(CodeGlyphs& codes, int first, int end)
+void look_up_cells(CellGlyphs& codes, int first, int end)
 {
     (void)capture_failure([&] {
         for (int cell = first; cell < end; ++cell)
@@ -56,7 +39,7 @@ void look_up_codes(CodeGlyphs& codes, int first, int end)
     });
 }
 
-GlyphId glyph_of_cell(const CodeGlyphs& codes, int cell)
+GlyphId glyph_of_cell(const CellGlyphs& codes, int cell)
 {
     const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
     return g != not_looked_up ? g : code_to_glyph(codes.font, codes.segments, code_of_cell(cell));
@@ -76,7 +59,7 @@ struct LocatedAhead {
     std::exception_ptr failure;
 };
 
-void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
+void locate_next(LocatedAhead& ahead, StrikeView& view, const CellGlyphs& codes)
 {
     const int cell = ahead.located;
     if (cell >= ahead.failed_at) return;
@@ -94,7 +77,7 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
 // Visits cells [first, end) in order with the image of each (or nothing),
 // located ahead; ends at damage, at the cell where it lies.
 template <typename Visit>
-void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end, Visit visit)
+void visit_located(StrikeView& view, const CellGlyphs& codes, int first, int end, Visit visit)
 {
     LocatedAhead ahead{{}, first, end, nullptr};
     for (int i = 0; i < located_ahead; ++i) locate_next(ahead, view, codes);
@@ -107,7 +90,7 @@ void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end
 
 // Cells [first, first + out.size()) into out; ends at damage with complete
 // counting the cells before it.
-void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, std::span<Cell> out, int first,
+void compose_cells(StrikeView& view, const CellGlyphs& codes, const CellLine& line, std::span<Cell> out, int first,
                    int& complete)
 {
     const int end = first + static_cast<int>(out.size());
@@ -136,7 +119,7 @@ struct SfntTables {
 // the lowest, or nothing when none has ink; every reached glyph's metrics
 // are read, and damage in them fails as composing would.
 std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tables, std::int32_t k,
-                                   const CodeGlyphs& codes)
+                                   const CellGlyphs& codes)
 {
     Strike strike{};
     load_strike(font, tables.location_table, k, strike, true);
@@ -155,7 +138,7 @@ std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tabl
 
 // Composes strike k on the line given.
 std::function<CellComposer()> composer_start(const FontImage& font, const SfntTables& tables, std::int32_t k,
-                                             std::shared_ptr<const CodeGlyphs> codes, const CellLine& line)
+                                             std::shared_ptr<const CellGlyphs> codes, const CellLine& line)
 {
     return [&font, tables, k, codes, line]() -> CellComposer {
         auto composing = std::make_shared<ComposingStrike>();
@@ -168,7 +151,7 @@ std::function<CellComposer()> composer_start(const FontImage& font, const SfntTa
 }
 
 StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
-                           std::shared_ptr<const CodeGlyphs> codes)
+                           std::shared_ptr<const CellGlyphs> codes)
 {
     StrikeSource source;
     source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
@@ -199,15 +182,15 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
 FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, SegmentTable segments)
 {
     FontStrikes strikes;
-    std::shared_ptr<CodeGlyphs> codes;
+    std::shared_ptr<CellGlyphs> codes;
     strikes.failure = capture_failure([&] {
         const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             const StrikeHeader header = read_strike_header(font, tables.location_table, k);
             if (!codes) {
-                codes = std::make_shared<CodeGlyphs>(CodeGlyphs{font, std::move(segments), {}});
+                codes = std::make_shared<CellGlyphs>(CellGlyphs{font, std::move(segments), {}});
                 codes->glyphs.assign(strike_cells, not_looked_up);
-                strikes.prepare = [codes](int first, int end) { look_up_codes(*codes, first, end); };
+                strikes.prepare = [codes](int first, int end) { look_up_cells(*codes, first, end); };
             }
             strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
         }
@@ -226,16 +209,31 @@ BitmapTables find_bitmap_tables(const TableList& tables)
     return {find_table(tables, "EBDT", "bdat", TableMatch::last), find_table(tables, "EBLC", "bloc", TableMatch::last)};
 }
 
+// Whether the font at sfnt_pos has outlines the run could draw instead.
+bool drawable(const FontImage& font, std::uint64_t sfnt_pos, const FontOut& out)
+{
+    return !out.outline_hint.empty() && sfnt_has_outlines(font, sfnt_pos);
+}
+
+// A font read from its bitmaps or passed over may still end the run with
+// nothing written, whose line then names the outlines.
+void note_outlines(const FontImage& font, std::uint64_t sfnt_pos, const FontOut& out)
+{
+    if (out.has_outlines && drawable(font, sfnt_pos, out)) out.has_outlines();
+}
+
 // One font's name, cmap and strikes, its directory already read.
-void convert_tables(const FontImage& font, const TableList& tables, const BitmapTables& bitmaps,
-                    const FontOut& out)
+void convert_tables(const FontImage& font, std::uint64_t sfnt_pos, const TableList& tables,
+                    const BitmapTables& bitmaps, const FontOut& out)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
     if (const auto name = find_table(tables, "name", nullptr, TableMatch::first))
         read_name_prefix(font, *name, prefix);
 
-    if (!bitmaps.data || !bitmaps.location) fail("This font has no bitmap-data.");
+    if (!bitmaps.data || !bitmaps.location)
+        fail("This font has no bitmap-data.%s", drawable(font, sfnt_pos, out) ? out.outline_hint.c_str() : "");
+    note_outlines(font, sfnt_pos, out);
     const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
     if (!cmap) fail("This font has no cmap-data.");
 
@@ -255,6 +253,7 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
     const std::string number = std::to_string(member);
     const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
     if (!kind) {
+        note_outlines(font, offset, out);
         out.say("  Member " + number + ": not a TrueType font, passed over");
         return;
     }
@@ -269,11 +268,12 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
         else if (!bitmaps.location)
             missing = "bitmap location";
         if (!missing) {
-            convert_tables(font, tables, bitmaps, out);
+            convert_tables(font, offset, tables, bitmaps, out);
             return;
         }
         missing_at.emplace(offset, missing);
     }
+    note_outlines(font, offset, out);
     out.say("  Member " + number + ": no " + missing + " table, passed over");
 }
 
@@ -282,11 +282,11 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
 void read_sfnt_fonts(const FontImage& font, const FontOut& out)
 {
     const char* kind_line = nullptr;
-    const FontKind kind = check_font_kind(font, kind_line);
+    const FontKind kind = check_font_kind(font, kind_line, out.outline_hint);
     out.say(kind_line);
     if (kind == FontKind::single) {
         const TableList tables = build_table_list(font);
-        convert_tables(font, tables, find_bitmap_tables(tables), out);
+        convert_tables(font, 0, tables, find_bitmap_tables(tables), out);
         return;
     }
     const std::vector<std::uint32_t> offsets = read_collection_offsets(font);

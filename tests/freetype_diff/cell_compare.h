@@ -11,6 +11,7 @@
 
 #include "eblc_strikes.h"
 #include "freetype_cell.h"
+#include "support/system_file.h"
 
 inline constexpr int skip_status = 77;
 
@@ -26,10 +27,8 @@ using Library = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
 // FreeType, or null after saying it would not start.
 Library open_freetype();
 
-// With CI=true a missing dependency fails the test instead of skipping it.
-bool ci_requires_everything();
-
-// Prints why the test cannot run and returns the status that says so.
+// Prints why the test cannot run and returns the status that says so (with
+// CI=true a failure).
 int cannot_run(const std::string& why);
 
 struct Tally {
