@@ -171,7 +171,17 @@ struct Input {
     std::string about;
     fs::path path;
     std::uintmax_t font_bytes = 0;  // inflated, for a gzip-compressed file
+    std::vector<std::string> options = {};  // before the font, as -s SIZES
 };
+
+// The tool's command line for an input.
+std::vector<std::string> tool_argv(const std::string& tool, const Input& input)
+{
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), input.options.begin(), input.options.end());
+    argv.push_back(input.path.string());
+    return argv;
+}
 
 struct Program {
     std::string name;
@@ -307,6 +317,16 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
     } else {
         missing.push_back("12x13ja.pcf.gz: " + ja_file.message);
     }
+    // Outlines drawn by FreeType, where the build draws them: a build that
+    // does not sits those rows out.
+    const fs::path ipag = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    const SystemFile ipag_file = system_file(ipag.string());
+    if (ipag_file.status == SystemFile::there) {
+        inputs.push_back({"ipag -s 12", "IPAGothic's outlines drawn at 12 pixels", ipag, 0, {"-s", "12"}});
+        inputs.push_back({"ipag -s 10,12,14", "the same at 10, 12 and 14", ipag, 0, {"-s", "10,12,14"}});
+    } else {
+        missing.push_back("ipag -s: " + ipag_file.message);
+    }
     for (Input& input : inputs)
         input.font_bytes = input.path.extension() == ".gz" ? inflated_size(input.path) : fs::file_size(input.path);
     return inputs;
@@ -402,6 +422,7 @@ int main(int argc, char** argv)
         std::vector<Timings> tools;
         Timings floor;
         std::string note;
+        std::vector<char> runs_it;  // per tool: it reads this input as the first tool does
     };
     std::vector<Row> rows;
     const auto bench_start = std::chrono::steady_clock::now();
@@ -421,18 +442,21 @@ int main(int argc, char** argv)
     std::vector<std::vector<std::string>> floor_args;
     std::vector<char> usable;
     for (const Input& input : inputs) {
-        Row row{&input, fs::file_size(input.path), 0, 0, std::vector<Timings>(options.tools.size()), {}, {}};
+        Row row{&input, fs::file_size(input.path), 0, 0, std::vector<Timings>(options.tools.size()), {}, {},
+                std::vector<char>(options.tools.size(), 1)};
         std::vector<Written> files;
         bool ok = true;
         for (std::size_t t = 0; t < options.tools.size(); ++t) {
             const fs::path dir = fresh_dir();
-            const RunResult r = launch(launcher, dir, {options.tools[t].path, input.path.string()},
+            const RunResult r = launch(launcher, dir, tool_argv(options.tools[t].path, input),
                                        (scratch / "out").string(), (scratch / "err").string());
             const auto these = written_files(dir, scratch / "out");
             fs::remove_all(dir);
             if (!succeeded(r)) {
                 row.note += options.tools[t].name + " fails: " + first_line(scratch / "err") + "; ";
-                ok = false;
+                // Another build that cannot read it sits the row out.
+                if (t == 0) ok = false;
+                row.runs_it[t] = 0;
             } else if (t == 0) {
                 files = these;
             } else if (these.size() != files.size() ||
@@ -470,8 +494,9 @@ int main(int argc, char** argv)
             Row& row = rows[k];
             for (std::size_t j = 0; j < options.tools.size(); ++j) {
                 const std::size_t t = (j + static_cast<std::size_t>(rounds)) % options.tools.size();
+                if (!row.runs_it[t]) continue;
                 fs::path dir = fresh_dir();
-                add(row.tools[t], launch(launcher, dir, {options.tools[t].path, inputs[k].path.string()}));
+                add(row.tools[t], launch(launcher, dir, tool_argv(options.tools[t].path, inputs[k])));
                 fs::remove_all(dir);
                 dir = fresh_dir();
                 add(row.floor, launch(launcher, dir, floor_args[k]));
@@ -504,7 +529,8 @@ int main(int argc, char** argv)
         std::string peaks;
         for (const Timings& t : row.tools) {
             const double ms = median_ms(t.wall);
-            line += " " + fixed(ms, 2) + " | " + (floor_ms > 0 && ms > 0 ? fixed(ms / floor_ms, 2) : "-") + " |";
+            line += " " + (ms > 0 ? fixed(ms, 2) : "-") + " | " + (floor_ms > 0 && ms > 0 ? fixed(ms / floor_ms, 2) : "-") +
+                    " |";
             peaks += std::to_string(t.peak_kib) + " / ";
         }
         line += " " + fixed(floor_ms, 2) + " | " + peaks + std::to_string(row.floor.peak_kib) + " | " +
