@@ -5,9 +5,9 @@
 #
 # Builds the converter as WebAssembly with Debian's emscripten (web/build.sh),
 # converts the test fonts with it under node and with the Linux build, and
-# requires the same lines and bytes, IPAGothic at -s 12, the Misaki fonts at
-# -s 8 and a CFF font of fonts-mplus at -s 12 among them where the converter
-# draws outlines; then drives the page in Debian's Chromium, headless, served
+# requires the same lines and bytes, IPAGothic at -s 12 (with each hinting),
+# the Misaki fonts at -s 8 and a CFF font of fonts-mplus at -s 12 among them
+# where the converter draws outlines; then drives the page in Debian's Chromium, headless, served
 # on 127.0.0.1, through Playwright (npm's playwright-core, which downloads no
 # browser of its own).
 #
@@ -96,7 +96,8 @@ PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 bash "$root/web/build.sh" "$web_build"
 echo "web: the WebAssembly converter under node against the Linux build"
 # The outline fonts as they are (a refusal and bitmap strikes), then drawn.
 node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sample.ttf" "$collection" \
-  "$ipagothic" "${misaki_fonts[@]}" "12:$ipagothic" "${misaki_fonts[@]/#/8:}" "12:$mplus"
+  "$ipagothic" "${misaki_fonts[@]}" "12:$ipagothic" "12/auto:$ipagothic" "12/none:$ipagothic" \
+  "${misaki_fonts[@]/#/8:}" "12:$mplus"
 
 echo "web: the page in Chromium"
 node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection"

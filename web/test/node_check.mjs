@@ -6,10 +6,10 @@
 // fonts drawn at the sizes the page is given, against the Linux build's -s
 // run; then the zip's name, by a table.
 //
-//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES:FONT...]
+//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES[/HINTING]:FONT...]
 //
 // A FONT is converted as it is; SIZES:FONT (12:ipag.ttf) draws its outlines
-// at SIZES, as -s SIZES does.
+// at SIZES, as -s SIZES does, and 12/auto:ipag.ttf as -s 12 --hinting auto.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -28,11 +28,11 @@ const { zipName } = require(path.join(web, 'zip_name.js'));
 const createKelmu = require(path.join(web, 'gen', 'ttf2kelmu.js'));
 
 const [exe, sample, ...fontArgs] = process.argv.slice(2);
-const outlineArg = /^(\d[\d,]*):(.+)$/;
+const outlineArg = /^(\d[\d,]*)(?:\/(font|auto|none))?:(.+)$/;
 const extra = fontArgs.filter((a) => !outlineArg.test(a));
 const outlineCases = fontArgs.filter((a) => outlineArg.test(a)).map((a) => {
-  const [, sizes, file] = outlineArg.exec(a);
-  return { sizes, file };
+  const [, sizes, hinting, file] = outlineArg.exec(a);
+  return { sizes, hinting: hinting || 'font', file };
 });
 extra.forEach(requireFont);
 outlineCases.forEach(({ file }) => requireFont(file));
@@ -161,6 +161,8 @@ for (const pair of pairs) {
 // 2.12.1"). The page takes the sizes (and the hinting) as kelmuConvert's
 // last argument. Where either cannot draw, skipped, which with CI=true is a
 // failure.
+// The command line's words for a case: -s, and --hinting where not the default.
+const outlineOptions = (c) => ['-s', c.sizes, ...(c.hinting === 'font' ? [] : ['--hinting', c.hinting])];
 if (outlineCases.length) {
   const engine = spawnSync(exe, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[1] || '';
   let skip = null;
@@ -168,17 +170,17 @@ if (outlineCases.length) {
   else if (!engine.startsWith('FreeType ')) skip = `the Linux build is ${engine}`;
   else if (kelmuConvert.length < 6) skip = 'the page\'s kelmuConvert takes no sizes';
   if (skip) {
-    console.log(`skip outline fonts (${outlineCases.map((c) => `-s ${c.sizes} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
+    console.log(`skip outline fonts (${outlineCases.map((c) => `${outlineOptions(c).join(' ')} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
     // An older converter has nothing to compare.
     if (process.env.CI === 'true' && skip !== 'this converter draws no outlines yet') failed++;
   } else {
     for (const c of outlineCases) {
-      const linux = linuxRun(exe, c.file, undefined, ['-s', c.sizes]);
-      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: 'font' });
+      const linux = linuxRun(exe, c.file, undefined, outlineOptions(c));
+      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: c.hinting });
       const wrong = differences(linux, run);
-      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's -s ${c.sizes} run gave status ${linux.status} and ${linux.files.size} files`);
+      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's ${outlineOptions(c).join(' ')} run gave status ${linux.status} and ${linux.files.size} files`);
       wrong.push(...toldWrong(linux, run, run.events));
-      check(`-s ${c.sizes} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+      check(`${outlineOptions(c).join(' ')} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
     }
   }
 }
