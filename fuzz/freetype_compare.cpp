@@ -222,6 +222,7 @@ struct Location {
     std::int64_t slot = 0;         // its length by the index; may be 0 or less
     bool metrics_in_index = false;
     int width = 0, height = 0;     // from the index, for formats 2 and 5
+    bool image_follows = false;    // the subtable's next image starts where the slot ends
 };
 
 struct StrikeIndex {
@@ -271,6 +272,10 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
             if (indexFormat == 1 ? next == here : next <= here) return l;
             l.start = base + here;
             l.slot = std::int64_t(next) - std::int64_t(here);
+            if (at + 1 <= last - first && r.has(p + 2 * w, w)) {
+                const std::uint32_t after = w == 4 ? *r.u32(p + 8) : *r.u16(p + 4);
+                l.image_follows = after > next;
+            }
             break;
         }
         case 2:
@@ -281,6 +286,7 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
             l.height = int(*r.u8(sub + 12));
             l.width = int(*r.u8(sub + 13));
             std::uint64_t position = at;
+            l.image_follows = indexFormat == 2 && at < last - first;
             if (indexFormat == 5) {
                 if (past(sub + 20, 4)) return l;
                 const std::uint32_t n = *r.u32(sub + 20);
@@ -293,6 +299,7 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
                 }
                 if (!found) return l;
                 position = *found;
+                l.image_follows = position + 1 < n;
             }
             l.start = base + std::uint64_t(imageSize) * position;
             l.slot = imageSize;
@@ -316,6 +323,7 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
                 l.start = base + here;
                 l.slot = std::int64_t(next) - std::int64_t(here);
                 l.listed = true;
+                l.image_follows = m + 1 < n && r.has(p + 8, 4) && *r.u16(p + 10) > next;
                 return l;
             }
             return l;
@@ -404,9 +412,8 @@ std::optional<Row> glyph_row(const SfntContext& c, unsigned g, int depth_left, b
                   std::to_string(n.bytes) + " bytes\n";
     const std::uint64_t ebdt_len = c.tables.ebdt->length;
     if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
-        if (from_beyond)
-            *from_beyond = c.tables.ebdt->offset + l.start + std::uint64_t(std::max<std::int64_t>(l.slot, 0)) <
-                           c.r.b.size();
+        // The rows read on into the image after the slot, another glyph's.
+        if (from_beyond && l.image_follows && l.slot > 0) *from_beyond = true;
         return row_short_data;
     }
     if (l.start + std::uint64_t(l.slot) > ebdt_len) return row_slot_past_ebdt;
@@ -623,12 +630,24 @@ void compare_sfnt_font(const Bytes& bytes, const ConvertedFont& font, FT_Face fa
                 it = by_glyph.emplace(glyph, glyph < 0 ? Expected{CellSource::unmapped, blank_cell(info), 0, {}}
                                                         : glyph_cell(face, unsigned(glyph), info)).first;
             const Expected& e = it->second;
+            const std::uint8_t* mine = s.cells[std::size_t(i)].bytes;
             if (e.source == CellSource::oracle_error) {
+                // FreeType's empty glyph for one the strike lacks takes hmtx's
+                // advance and bearing, which need not be whole pixels: the
+                // row of a glyph the index does not locate still decides.
+                bool from_beyond = false;
+                const Expected blank{CellSource::unmapped, blank_cell(info), e.glyph, {}};
+                const auto row = sfnt_row(c, unsigned(glyph), mine, blank, &from_beyond);
+                if (row == row_unlisted_glyph || row == row_index_past_eblc) {
+                    ++tally->cells_compared;
+                    ++tally->rows[*row];
+                    continue;
+                }
                 ++tally->oracle_checks_failed;
+                ++tally->oracle_check_notes[e.note];
                 continue;
             }
             ++tally->cells_compared;
-            const std::uint8_t* mine = s.cells[std::size_t(i)].bytes;
             if (same_cell(mine, e.cell)) {
                 ++tally->cells_equal;
                 if (codes[std::size_t(i)].unit >= 0 && glyph >= 0 &&
@@ -727,6 +746,7 @@ void compare_x11_font(const Bytes& bytes, const ConvertedFont& font, FT_Face fac
         const Expected e = x11_oracle_cell(o, codes[std::size_t(i)], &twin);
         if (e.source == CellSource::oracle_error) {
             ++tally->oracle_checks_failed;
+            ++tally->oracle_check_notes[e.note];
             continue;
         }
         ++tally->cells_compared;
@@ -816,6 +836,11 @@ std::string counts_text(const Counts& c)
     line("strikes_unmatched", c.strikes_unmatched);
     line("fonts_unread_by_oracle", c.fonts_unread_by_oracle);
     line("findings", c.findings);
+    for (const auto& [note, count] : c.oracle_check_notes) {
+        std::string key = "oracle_check:" + note;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        line(key.c_str(), count);
+    }
     return text;
 }
 
@@ -831,4 +856,6 @@ void print_counts(const Counts& c, std::FILE* out)
     std::fprintf(out, "  not compared: %ld cells failing the oracle's checks, %ld tall strikes, %ld strikes "
                       "without a FreeType size, %ld fonts the oracle's readers refuse\n",
                  c.oracle_checks_failed, c.strikes_tall, c.strikes_unmatched, c.fonts_unread_by_oracle);
+    for (const auto& [note, count] : c.oracle_check_notes)
+        std::fprintf(out, "    %ld cells: %s\n", count, note.c_str());
 }

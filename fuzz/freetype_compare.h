@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -55,6 +56,7 @@ struct Counts {
     long strikes_unmatched = 0;       // no FreeType size for the strike, or its line unknown
     long fonts_unread_by_oracle = 0;  // the oracle's own readers refuse the tables
     long findings = 0;
+    std::map<std::string, long> oracle_check_notes;  // what failed, for the cells not compared
 };
 
 // Called with the text of a difference outside the table, both cells drawn;
