@@ -20,6 +20,8 @@ const AnkStrike* ank_strike_of(const AnkFont& ank, int cell_height)
 std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& source)
 {
     auto cells = std::make_shared<std::vector<Cell>>(a_file_cells);
+    // Marked as the pipeline marks them, for the pair's A files.
+    const MarkingNoGlyph marking;
     const CellComposer composer = source.start();
     int complete = 0;
     composer(cells->data(), 0, a_file_cells, complete);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -35,17 +36,19 @@ FontImage guarded(FontImage font, const CellSink& sink)
 }
 
 void convert_font(FontImage font, const CellSink& sink, unsigned workers, const FileEvent& file_event,
-                  const AnkFont* ank, const OutlineRequest& outlines)
+                  const AnkFont* ank, const OutlineRequest& outlines, const std::string& name)
 {
     font = guarded(std::move(font), sink);
     if (ank) check_ank_heights(font, *ank, outlines);
+    PrefixBuffer named;
+    set_prefix_text(named, {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
     std::size_t files = 0;
     // A newcomer whose font has outlines learns of -s where the run ends
     // without files.
     const bool may_hint = outlines.sizes.empty() && draws_outlines();
     bool has_outlines = false;
     FontOut out{put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
-                    const WriteTarget target{prefix, sink, put_line, file_event, workers};
+                    const WriteTarget target{name.empty() ? prefix : named, sink, put_line, file_event, workers};
                     if (!ank) {
                         files += convert_strikes(strikes, target);
                         return;
@@ -121,12 +124,12 @@ int run_tool(int argc, char** argv)
         if (!outlines.sizes.empty()) require_outline_drawing();
         FontImage font = load_font_image(options.font.c_str());
         if (options.ank_font.empty()) {
-            convert_font(std::move(font), sink, available_workers(), {}, nullptr, outlines);
+            convert_font(std::move(font), sink, available_workers(), {}, nullptr, outlines, options.name);
         } else {
             // Read and composed first: damage in it fails the run before any file.
             const AnkFont ank =
                 read_ank_font(guarded(load_font_image(options.ank_font.c_str()), sink), options.ank_font);
-            convert_font(std::move(font), sink, available_workers(), {}, &ank, outlines);
+            convert_font(std::move(font), sink, available_workers(), {}, &ank, outlines, options.name);
         }
     } catch (const Failure& failure) {
         report_failure(failure.message);

@@ -213,10 +213,11 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                          ", H " + std::to_string(strike.cell_height) + ")",
                      f, strike, kelmu_file_name(members[f].prefix, strike, 'A'),
                      kelmu_file_name(members[f].prefix, strike, 'J')};
-            expected_out += "Writing " + w.a_file + "\nWriting " + w.j_file + "\n";
             for (const std::string* name : {&w.a_file, &w.j_file}) {
+                expected_out += "Writing " + *name + "\n";
                 const auto earlier = last_writer.find(*name);
                 if (earlier != last_writer.end()) {
+                    expected_out += "  (replaced a file this run wrote)\n";
                     writers[earlier->second].overwritten = true;
                     std::printf("%s is written by %s and again by %s: compared with the later\n",
                                 name->c_str(), writers[earlier->second].where.c_str(), w.where.c_str());
