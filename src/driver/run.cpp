@@ -37,10 +37,10 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                   const AnkFont* ank, const std::string& name)
 {
     font = guarded(std::move(font), sink);
-    if (ank) check_ank_heights(font, *ank);
     PrefixBuffer named;
     set_prefix_text(named, {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
     std::size_t files = 0;
+    bool paired_over = false;  // a strike that would have had files was passed over for its height
     read_fonts(font, {put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
                           const WriteTarget target{name.empty() ? prefix : named, sink, put_line, file_event,
                                                    workers};
@@ -51,11 +51,14 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                           // The line names the strikes that get files, so all are measured first.
                           const FontStrikes all = measured(strikes);
                           if (const std::string line = ank_line(*ank, all); !line.empty()) put_line(line);
-                          files += convert_strikes(with_ank_cells(all, *ank), target);
+                          const FontStrikes paired = with_ank_cells(all, *ank);
+                          for (const StrikeSource& source : paired.strikes)
+                              if (!source.passed_over.empty()) paired_over = true;
+                          files += convert_strikes(paired, target);
                       }});
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
-    if (files == 0) put_line("  Nothing written: no strike of 15 rows or fewer");
+    if (files == 0) put_line(paired_over ? ank_nothing_written(*ank) : "  Nothing written: no strike of 15 rows or fewer");
 }
 
 namespace {
