@@ -440,7 +440,7 @@ unsigned available_workers()
 
 bool gets_files(const StrikeSource& source)
 {
-    return !source.failure && source.line.cell_height <= cell_rows;
+    return !source.failure && source.line.cell_height <= cell_rows && source.passed_over.empty();
 }
 
 FontStrikes measured(const FontStrikes& font)
@@ -496,6 +496,7 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
             if (source_listed.failure) std::rethrow_exception(source_listed.failure);
             if (source_listed.tall || source_listed.line.cell_height > cell_rows)
                 target.say(say_tall_strike(source_listed));
+            if (!source_listed.passed_over.empty()) target.say(source_listed.passed_over);
             continue;
         }
         const StrikeSource source = measured_at_turn(writer, source_listed, s);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cells/cell.h"
@@ -38,6 +39,9 @@ struct StrikeSource {
     // widthMax: a pair's A cells come from another font's strike.
     std::optional<std::uint8_t> a_blank_widthMax;
     std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
+    // Where set, the strike gets no files and this line is said at its turn
+    // (a pair's strike whose height the other font lacks).
+    std::string passed_over;
     // Set on a strike taller than the cell that is still to be measured: gives
     // it as measured (its line, tall and start), having read the metrics of
     // every glyph its cells reach; ends through fail at damage. Until then
