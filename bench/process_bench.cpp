@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_fonts.h"
+#include "support/system_file.h"
 
 namespace fs = std::filesystem;
 
@@ -281,7 +282,8 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
 
     const fs::path misc = "/usr/share/fonts/X11/misc";
     const fs::path f14 = misc / "f14.pcf.gz";
-    if (fs::exists(f14)) {
+    const SystemFile f14_file = system_file(f14.string());
+    if (f14_file.status == SystemFile::there) {
         std::error_code ignored;
         fs::copy_file(f14, dir / "f14.pcf.gz", fs::copy_options::overwrite_existing, ignored);
         inputs.push_back({"f14.pcf.gz", "efont's f14 as Debian ships it", dir / "f14.pcf.gz"});
@@ -294,15 +296,16 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
         else
             missing.push_back("f14.bdf: pcf2bdf not found or failed (install pcf2bdf)");
     } else {
-        missing.push_back("f14.pcf.gz, f14.pcf, f14.bdf: " + f14.string() + " missing (install xfonts-efont-unicode)");
+        missing.push_back("f14.pcf.gz, f14.pcf, f14.bdf: " + f14_file.message);
     }
     const fs::path ja = misc / "12x13ja.pcf.gz";
-    if (fs::exists(ja)) {
+    const SystemFile ja_file = system_file(ja.string());
+    if (ja_file.status == SystemFile::there) {
         std::error_code ignored;
         fs::copy_file(ja, dir / "12x13ja.pcf.gz", fs::copy_options::overwrite_existing, ignored);
         inputs.push_back({"12x13ja.pcf.gz", "xfonts-base's Japanese 12x13", dir / "12x13ja.pcf.gz"});
     } else {
-        missing.push_back("12x13ja.pcf.gz: " + ja.string() + " missing (install xfonts-base)");
+        missing.push_back("12x13ja.pcf.gz: " + ja_file.message);
     }
     for (Input& input : inputs)
         input.font_bytes = input.path.extension() == ".gz" ? inflated_size(input.path) : fs::file_size(input.path);

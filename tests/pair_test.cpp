@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_builder.h"
@@ -175,16 +176,24 @@ TEST(PairEndToEnd, RefusedBeforeAnyFile)
 
 TEST(PairEndToEnd, MisuseOfTheOption)
 {
-    const std::vector<std::vector<std::string>> misuses = {
-        {"-a"}, {"main.ttf", "-a"}, {"-a", "main.ttf"}, {"-a", "", "main.ttf"}, {"--ank=", "main.ttf"},
-        {"-a", "main.ttf", "-a", "main.ttf", "main.ttf"}, {"--ank", "main.ttf", "--ank=main.ttf", "main.ttf"},
+    const std::string no_font = usage + "  -a needs a font; ttf2kelmu --help lists the options\n";
+    const std::string twice = usage + "  -a is given twice; ttf2kelmu --help lists the options\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> misuses = {
+        {{"-a"}, no_font},
+        {{"main.ttf", "-a"}, no_font},
+        // The font is taken as the -a font, and no font is left.
+        {{"-a", "main.ttf"}, usage},
+        {{"-a", "", "main.ttf"}, no_font},
+        {{"--ank=", "main.ttf"}, no_font},
+        {{"-a", "main.ttf", "-a", "main.ttf", "main.ttf"}, twice},
+        {{"--ank", "main.ttf", "--ank=main.ttf", "main.ttf"}, twice},
     };
-    for (const auto& args : misuses) {
+    for (const auto& [args, err] : misuses) {
         ScratchDir dir;
         write_file_bytes(dir.path() / "main.ttf", truetype_font("Main", {{12, 9, -3}}));
         const PairRun r = run_in(dir, args);
         EXPECT_EQ(r.tool.out, "");
-        EXPECT_EQ(r.tool.err, usage);
+        EXPECT_EQ(r.tool.err, err);
         EXPECT_EQ(r.tool.status, 1);
         EXPECT_EQ(r.files, std::vector<std::string>{"main.ttf"});
     }

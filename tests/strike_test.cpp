@@ -467,7 +467,10 @@ const StrikeRow strike_rows[] = {
          const IndexSubtable s = make_subtable(1, 2, {{1, exclamation}}, ebdt);
          return bitmap_font({{16, 12, -3, {s}}, {16, 12, -3, {s}}}, ebdt, unicode_cmap({{'!', 1}}));
      },
-     writing_16x15 + writing_16x15, "", 0, files_16x15},
+     writing_16x15 +
+         "Writing sbit16x15A.bin\n  (replaced a file this run wrote)\nWriting sbit16x15J.bin\n"
+         "  (replaced a file this run wrote)\n",
+     "", 0, files_16x15},
     // Byte-aligned images become cells like any other: nothing is printed.
     {"byte_aligned_images", [] {
          Bytes ebdt = new_ebdt();

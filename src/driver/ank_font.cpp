@@ -20,6 +20,8 @@ const AnkStrike* ank_strike_of(const AnkFont& ank, int cell_height)
 std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& source)
 {
     auto cells = std::make_shared<std::vector<Cell>>(a_file_cells);
+    // Marked as the pipeline marks them, for the pair's A files.
+    const MarkingNoGlyph marking;
     const CellComposer composer = source.start();
     int complete = 0;
     composer(cells->data(), 0, a_file_cells, complete);
@@ -60,11 +62,11 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
     return ank;
 }
 
-void check_ank_heights(const FontImage& font, const AnkFont& ank)
+void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
     try {
-        list_strikes_with_files(font, lines);
+        list_strikes_with_files(font, lines, outlines);
     } catch (const Failure&) {
         // The run itself meets the damage, after the files before it.
     }

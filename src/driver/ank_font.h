@@ -7,6 +7,7 @@
 
 #include "cells/cell.h"
 #include "font_image.h"
+#include "outline/outline_font.h"
 #include "pipeline/strike_source.h"
 
 // A pair's second font (-a): the A cells each of its cell heights gives,
@@ -29,7 +30,7 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name);
 
 // Ends the run, before anything is written, where a strike of the font that
 // gets files has a cell height the -a font has no strike of.
-void check_ank_heights(const FontImage& font, const AnkFont& ank);
+void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines = {});
 
 // The line said after a font's kind line: where its A cells come from; empty
 // where none of its strikes gets files. The strikes are measured ones.

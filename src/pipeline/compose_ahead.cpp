@@ -67,6 +67,7 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
 {
     Piece piece{-1, nullptr};
     piece.failure = capture_failure([&] {
+        const MarkingNoGlyph marking;
         CellComposer& composer = composer_for(mine, source, s);
         piece.complete = piece_first(p);
         composer(cells, piece_first(p), piece_end(p), piece.complete);
@@ -338,8 +339,16 @@ void done_with_strike(Writer& w)
     w.ahead.changed.notify_all();
 }
 
-std::span<const std::uint8_t> bytes_of(const Cell* cells, int first, int end)
+// Cells [first, end) of a file whose cell 0 is file_first, ready to go out:
+// the marks of codes without a glyph cleared, and noted where the file is
+// kept in memory.
+std::span<const std::uint8_t> bytes_of(Cell* cells, int first, int end, int file_first, const CellFile& file)
 {
+    for (int c = first; c < end; ++c) {
+        if (cells[c].bytes[1] != no_glyph_mark) continue;
+        cells[c].bytes[1] = 0;
+        if (file.memory && !file.count_only) file.memory->no_glyph_cells.push_back(static_cast<std::uint16_t>(c - file_first));
+    }
     return {reinterpret_cast<const std::uint8_t*>(cells + first), static_cast<std::size_t>(end - first) * cell_size};
 }
 
@@ -361,13 +370,14 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     build_cell_file_name(name, kind, w.source.line.widthMax, w.source.line.cell_height, w.target.prefix);
     CellFile file = open_cell_file(w.target.sink, name, kind == CellFileKind::a ? a_file_bytes : j_file_bytes);
     w.target.say("Writing " + file.path);
+    if (file.replaced != Replaced::nothing) w.target.say(replaced_note(file.replaced));
     const int blank_widthMax =
         kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
-    const Cell* cells = slot(w.writer.ahead.ring, w.s);
+    Cell* cells = slot(w.writer.ahead.ring, w.s);
     for (int p = p_first; p < p_end; ++p) {
         const Piece piece = p == p_first ? first_piece : take_piece(w.writer, w.s, p);
-        const auto bytes = bytes_of(cells, piece_first(p), piece.complete);
+        const auto bytes = bytes_of(cells, piece_first(p), piece.complete, piece_first(p_first), file);
         if (piece.failure) {
             abandon_cell_file(file, bytes);
             std::rethrow_exception(piece.failure);

@@ -8,49 +8,13 @@
 
 #include "cells/code_order.h"
 #include "sfnt/cmap.h"
+#include "sfnt/code_glyphs.h"
 #include "sfnt/glyph_image.h"
 #include "sfnt/name_prefix.h"
 #include "sfnt/strike.h"
 #include "sfnt/table_list.h"
 
 namespace {
-
-// The glyph of every code of both files, in file order, looked up once per
-// font: the cmap is the same for every strike. The lookups stop at the first
-// that fails; a strike that reaches that code fails there.
-struct CodeGlyphs {
-    std::vector<GlyphId> glyphs;
-    std::exception_ptr failure;  // of the lookup of code glyphs.size()
-};
-
-// A glyph the cmap gives, where it gives more than .notdef or nothing.
-bool is_drawn(GlyphId g)
-{
-    return g != no_glyph && g != 0;
-}
-
-GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code)
-{
-    const int unit = cp932_unit_of(code);
-    if (unit < 0) return no_glyph;
-    const GlyphId g = lookup_glyph(font, segments, static_cast<std::uint16_t>(unit));
-    const int other = other_form_unit(unit);
-    if (is_drawn(g) || other < 0) return g;
-    // A font that names the character by its other form only.
-    const GlyphId h = lookup_glyph(font, segments, static_cast<std::uint16_t>(other));
-    return is_drawn(h) ? h : g;
-}
-
-std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments)
-{
-    auto codes = std::make_shared<CodeGlyphs>();
-    codes->glyphs.reserve(strike_cells);
-    codes->failure = capture_failure([&] {
-        for (int cell = 0; cell < strike_cells; ++cell)
-            codes->glyphs.push_back(code_to_glyph(font, segments, code_of_cell(cell)));
-    });
-    return codes;
-}
 
 // Images are located this many cells ahead of the cell being made, so that
 // each is fetched from memory while the cells before it are composed.
@@ -215,16 +179,31 @@ BitmapTables find_bitmap_tables(const TableList& tables)
     return {find_table(tables, "EBDT", "bdat", TableMatch::last), find_table(tables, "EBLC", "bloc", TableMatch::last)};
 }
 
+// Whether the font at sfnt_pos has outlines the run could draw instead.
+bool drawable(const FontImage& font, std::uint64_t sfnt_pos, const FontOut& out)
+{
+    return !out.outline_hint.empty() && sfnt_has_outlines(font, sfnt_pos);
+}
+
+// A font read from its bitmaps or passed over may still end the run with
+// nothing written, whose line then names the outlines.
+void note_outlines(const FontImage& font, std::uint64_t sfnt_pos, const FontOut& out)
+{
+    if (out.has_outlines && drawable(font, sfnt_pos, out)) out.has_outlines();
+}
+
 // One font's name, cmap and strikes, its directory already read.
-void convert_tables(const FontImage& font, const TableList& tables, const BitmapTables& bitmaps,
-                    const FontOut& out)
+void convert_tables(const FontImage& font, std::uint64_t sfnt_pos, const TableList& tables,
+                    const BitmapTables& bitmaps, const FontOut& out)
 {
     PrefixBuffer prefix;
     reset_prefix(prefix);
     if (const auto name = find_table(tables, "name", nullptr, TableMatch::first))
         read_name_prefix(font, *name, prefix);
 
-    if (!bitmaps.data || !bitmaps.location) fail("This font has no bitmap-data.");
+    if (!bitmaps.data || !bitmaps.location)
+        fail("This font has no bitmap-data.%s", drawable(font, sfnt_pos, out) ? out.outline_hint.c_str() : "");
+    note_outlines(font, sfnt_pos, out);
     const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
     if (!cmap) fail("This font has no cmap-data.");
 
@@ -245,6 +224,7 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
     const std::string number = std::to_string(member);
     const char* kind = sfnt_kind_line(read_u32(font, offset, "sfnt version"));
     if (!kind) {
+        note_outlines(font, offset, out);
         out.say("  Member " + number + ": not a TrueType font, passed over");
         return;
     }
@@ -259,11 +239,12 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
         else if (!bitmaps.location)
             missing = "bitmap location";
         if (!missing) {
-            convert_tables(font, tables, bitmaps, out);
+            convert_tables(font, offset, tables, bitmaps, out);
             return;
         }
         missing_at.emplace(offset, missing);
     }
+    note_outlines(font, offset, out);
     out.say("  Member " + number + ": no " + missing + " table, passed over");
 }
 
@@ -272,11 +253,11 @@ void convert_member(const FontImage& font, std::size_t member, std::uint32_t off
 void read_sfnt_fonts(const FontImage& font, const FontOut& out)
 {
     const char* kind_line = nullptr;
-    const FontKind kind = check_font_kind(font, kind_line);
+    const FontKind kind = check_font_kind(font, kind_line, out.outline_hint);
     out.say(kind_line);
     if (kind == FontKind::single) {
         const TableList tables = build_table_list(font);
-        convert_tables(font, tables, find_bitmap_tables(tables), out);
+        convert_tables(font, 0, tables, find_bitmap_tables(tables), out);
         return;
     }
     const std::vector<std::uint32_t> offsets = read_collection_offsets(font);

@@ -11,12 +11,6 @@ constexpr long detailed_mismatches = 10;
 
 }  // namespace
 
-bool ci_requires_everything()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 int cannot_run(const std::string& why)
 {
     const bool must_run = ci_requires_everything();

@@ -12,13 +12,12 @@
 #include "cell_codes.h"
 #include "eblc_strikes.h"
 #include "freetype_cell.h"
+#include "support/system_file.h"
 
 inline constexpr int skip_status = 77;
 
-// With CI=true a missing dependency fails the test instead of skipping it.
-bool ci_requires_everything();
-
-// Prints why the test cannot run and returns the status that says so.
+// Prints why the test cannot run and returns the status that says so (with
+// CI=true a failure).
 int cannot_run(const std::string& why);
 
 struct Tally {

@@ -1,11 +1,11 @@
 // Runs the tool on bitmap fonts and compares every cell of every A and J file
-// with the cell built from FreeType's rendering of the same strike. Without
-// arguments the fonts are Debian's Terminus fonts; otherwise each argument
-// names a font file under the font root, a collection included, whose every
-// member FreeType opens by its face index; --built-collection makes the
-// collection of built_collection.h instead. Exit status: 0 when all agree, 1
-// on any mismatch or problem, 77 (skipped) when the fonts are missing,
-// unless CI=true.
+// with the cell built from FreeType's rendering of the same strike. Each
+// argument names a font file of the system's (a row of the table in
+// tools/test_deps.sh), a collection included, whose every member FreeType
+// opens by its face index; --built-collection makes the collection of
+// built_collection.h instead. Exit status: 0 when all agree, 1 on any
+// mismatch or problem, 77 (skipped) when the fonts are missing, unless
+// CI=true or a font has no row in the table.
 
 #include <algorithm>
 #include <chrono>
@@ -30,22 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-
-std::vector<fs::path> find_terminus_fonts(const fs::path& root)
-{
-    std::vector<fs::path> fonts;
-    std::error_code ignored;
-    if (!fs::is_directory(root, ignored)) return fonts;
-    for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(ignored) && name.rfind("terminus", 0) == 0 &&
-            entry.path().extension() == ".otb")
-            fonts.push_back(entry.path());
-    }
-    std::sort(fonts.begin(), fonts.end());
-    return fonts;
-}
 
 // One strike whose files the tool writes, and whether a later one writes
 // the same names over them.
@@ -207,10 +191,11 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                          ", H " + std::to_string(strike.cell_height) + ")",
                      f, strike, kelmu_file_name(members[f].prefix, strike, 'A'),
                      kelmu_file_name(members[f].prefix, strike, 'J')};
-            expected_out += "Writing " + w.a_file + "\nWriting " + w.j_file + "\n";
             for (const std::string* name : {&w.a_file, &w.j_file}) {
+                expected_out += "Writing " + *name + "\n";
                 const auto earlier = last_writer.find(*name);
                 if (earlier != last_writer.end()) {
+                    expected_out += "  (replaced a file this run wrote)\n";
                     writers[earlier->second].overwritten = true;
                     std::printf("%s is written by %s and again by %s: compared with the later\n",
                                 name->c_str(), writers[earlier->second].where.c_str(), w.where.c_str());
@@ -273,10 +258,6 @@ int main(int argc, char** argv)
 {
     const auto started = std::chrono::steady_clock::now();
 
-    // KELMU_FONT_ROOT in the environment points the search elsewhere, which
-    // also shows what a machine without the fonts does.
-    const char* root_override = std::getenv("KELMU_FONT_ROOT");
-    const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
     std::vector<fs::path> fonts;
     ScratchDir built;
     if (argc == 2 && std::string(argv[1]) == "--built-collection") {
@@ -284,15 +265,12 @@ int main(int argc, char** argv)
         write_file_bytes(fonts.back(), twin_collection());
     } else if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
-            const fs::path font = root / argv[i];
-            std::error_code ignored;
-            if (!fs::is_regular_file(font, ignored)) return cannot_run("no " + font.string());
-            fonts.push_back(font);
+            if (const int status = system_file_status(argv[i])) return status;
+            fonts.push_back(argv[i]);
         }
     } else {
-        fonts = find_terminus_fonts(root);
-        if (fonts.empty())
-            return cannot_run("no terminus*.otb under " + root.string() + " (Debian package fonts-terminus-otb)");
+        std::printf("usage: freetype_diff FONT... | --built-collection\n");
+        return 1;
     }
 
     const Library library = open_freetype();

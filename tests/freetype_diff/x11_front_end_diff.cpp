@@ -1,5 +1,5 @@
-// Reads X11 bitmap fonts (each argument a .pcf.gz under the font root, or a
-// BDF fixture) with the X11 front end in three forms, the file itself, its
+// Reads X11 bitmap fonts (each argument a .pcf.gz of the system's, a row of
+// the table in tools/test_deps.sh, or a BDF fixture of the source tree) with the X11 front end in three forms, the file itself, its
 // inflated PCF and the BDF pcf2bdf writes from it (for a fixture, the PCF
 // bdftopcf writes from it and that gzip-compressed), and compares every cell
 // of the strike
@@ -135,6 +135,12 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
     }
 }
 
+bool in_source_tree(const fs::path& path)
+{
+    const fs::path relative = fs::weakly_canonical(path).lexically_relative(fs::weakly_canonical(source_dir()));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -144,15 +150,12 @@ int main(int argc, char** argv)
         std::printf("usage: x11_front_end_diff FONT.pcf.gz...\n");
         return 1;
     }
-    const char* root_override = std::getenv("KELMU_FONT_ROOT");
-    const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
     std::vector<fs::path> fonts;
     for (int i = 1; i < argc; ++i) {
-        const fs::path font = root / argv[i];
-        std::error_code ignored;
-        if (!fs::is_regular_file(font, ignored))
-            return cannot_run("no " + font.string() +
-                              " (Debian packages xfonts-a12k12, xfonts-shinonome, xfonts-mplus, xfonts-efont-unicode)");
+        const fs::path font = argv[i];
+        // The tree's own fixtures, and the system's fonts by their rows.
+        if (!in_source_tree(font))
+            if (const int status = system_file_status(font.string())) return status;
         fonts.push_back(font);
     }
     ScratchDir check;
