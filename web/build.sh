@@ -126,7 +126,7 @@ for source in "${sources[@]}"; do
 done
 wait
 
-exports='["_kelmu_count_strikes","_kelmu_convert","_kelmu_convert_pair","_kelmu_file_count","_kelmu_file_name","_kelmu_file_bytes","_kelmu_file_size","_kelmu_file_width_max","_kelmu_cell_size","_kelmu_cell_columns","_kelmu_cell_rows","_kelmu_cell_header_bytes","_kelmu_a_file_cells","_kelmu_jis_grid_side","_kelmu_release_files","_malloc","_free"]'
+exports='["_kelmu_count_strikes","_kelmu_convert","_kelmu_convert_run","_kelmu_file_count","_kelmu_file_name","_kelmu_file_bytes","_kelmu_file_size","_kelmu_file_width_max","_kelmu_file_no_glyph_count","_kelmu_file_no_glyph_cells","_kelmu_cell_size","_kelmu_cell_columns","_kelmu_cell_rows","_kelmu_cell_header_bytes","_kelmu_a_file_cells","_kelmu_jis_grid_side","_kelmu_release_files","_malloc","_free"]'
 # The worker and node load it; node only for the check of its files.
 em++ -O2 -fwasm-exceptions "${objects[@]}" "${zlib_objects[@]}" "${freetype_lib[@]}" -o "$gen/ttf2kelmu.js" \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMODULARIZE=1 -sEXPORT_NAME=createKelmu \
