@@ -48,6 +48,13 @@ std::string writing(const std::string& prefix)
     return "Writing " + prefix + "A.bin\nWriting " + prefix + "J.bin\n";
 }
 
+// A member's files of a name an earlier member's files had.
+std::string rewriting(const std::string& prefix)
+{
+    const std::string note = "  (replaced a file this run wrote)\n";
+    return "Writing " + prefix + "A.bin\n" + note + "Writing " + prefix + "J.bin\n" + note;
+}
+
 std::vector<std::string> files(const std::vector<std::string>& prefixes)
 {
     std::vector<std::string> names{"f.ttc"};
@@ -147,7 +154,7 @@ std::vector<CollectionCase> collection_cases()
          collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind,
          "  Error: table directory lies outside the file.\n", 1, files({"Alpha16x15"})},
         {"one_directory_listed_twice", one_directory_listed(member_tables("Alpha"), 2),
-         collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind + writing("Alpha16x15"), "", 0,
+         collection_kind + microsoft_kind + writing("Alpha16x15") + microsoft_kind + rewriting("Alpha16x15"), "", 0,
          files({"Alpha16x15"})},
         {"directory_without_bitmaps_listed_three_times", one_directory_listed(without(member_tables("A"), "EBLC"), 3),
          collection_kind + microsoft_kind + "  Member 0: no bitmap location table, passed over\n" + microsoft_kind +
@@ -189,7 +196,7 @@ TEST(CollectionEndToEnd, MembersUseTheirOwnTablesAndTheLaterWins)
     const ToolRun run = run_ttf2kelmu({"f.ttc"}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, collection_kind + microsoft_kind + writing("Same16x15") + microsoft_kind +
-                           writing("Other16x15") + microsoft_kind + writing("Same16x15"));
+                           writing("Other16x15") + microsoft_kind + rewriting("Same16x15"));
     // bottom 4 - 2 = 2 lies 5 rows above the strike's lowest: top row 15 - 2 - 5 = 8.
     const Picture wide_cell = cell_picture(5, {
         "................", "................", "................", "................", "................",

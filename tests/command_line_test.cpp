@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#if KELMU_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
 #include "cell_layout.h"
 #include "font_builder.h"
 #include "support/exclamation.h"
@@ -19,9 +24,18 @@ namespace {
 const std::string usage =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
     "usage:  ttf2kelmu file.ttf\n";
+// The first line, then what draws outlines: the FreeType the build uses.
+const std::string version_lines =
+#if KELMU_HAVE_FREETYPE
+    "ttf2kelmu 1.0\nFreeType " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." +
+    std::to_string(FREETYPE_PATCH) + "\n";
+#else
+    "ttf2kelmu 1.0\nbuilt without FreeType\n";
+#endif
+std::string usage_for(const std::string& fault) { return usage + "  " + fault + "; ttf2kelmu --help lists the options\n"; }
 const std::string help =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
-    "usage:  ttf2kelmu [-d DIR] [-a FONT2] file.ttf\n"
+    "usage:  ttf2kelmu [-d DIR] [-n NAME] [-a FONT2] [-s SIZES] file.ttf\n"
     "\n"
     "Reads one font, of any of these kinds, told by its content:\n"
     "  TrueType or OpenType with bitmaps and their collections, BDF, PCF, FONTX2,\n"
@@ -30,8 +44,16 @@ const std::string help =
     "\n"
     "  -d DIR, --output-dir DIR  write the files into DIR, which must exist\n"
     "                            (default: the current folder)\n"
+    "  -n NAME, --name NAME      begin the files' names with NAME in place of the\n"
+    "                            font's name: NAME12x12A.bin and so on\n"
     "  -a FONT2, --ank FONT2     take every A file's cells from FONT2's strike of\n"
     "                            the same cell height (the A half of a pair)\n"
+    "  -s SIZES, --size SIZES    draw the font's outlines at these pixel sizes in\n"
+    "                            place of its bitmaps: whole sizes from 4 to 64,\n"
+    "                            comma-separated, each once (e.g. -s 10,12,14)\n"
+    "  --hinting font|auto|none  with -s: hint the glyphs by the font's own\n"
+    "                            instructions (default), by FreeType's\n"
+    "                            auto-hinter, or not at all\n"
     "  -h, --help                print this text and exit\n"
     "  -V, --version             print the version and exit\n"
     "  --                        end of options: a font named -x is then just -x\n";
@@ -120,13 +142,37 @@ std::vector<CommandLineCase> command_line_cases()
     // Options.
     cases.push_back({"Help", {"--help"}, std::nullopt, Input::font_file, help, "", 0, {}});
     cases.push_back({"HelpShort", {"-h"}, good_font(), Input::font_file, help, "", 0, only_font});
-    cases.push_back({"Version", {"--version"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
-    cases.push_back({"VersionShort", {"-V"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
-    cases.push_back({"UnknownOption", {"-x", "f.ttf"}, good_font(), Input::font_file, "", usage, 1, only_font});
-    cases.push_back({"OutputDirWithoutFolder", {"f.ttf", "-d"}, good_font(), Input::font_file, "", usage, 1,
+    cases.push_back({"Version", {"--version"}, std::nullopt, Input::font_file, version_lines, "", 0, {}});
+    cases.push_back({"VersionShort", {"-V"}, std::nullopt, Input::font_file, version_lines, "", 0, {}});
+    cases.push_back({"UnknownOption", {"-x", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("unknown option -x"), 1, only_font});
+    // An option's fault is told whatever the count of fonts.
+    cases.push_back({"UnknownOptionAlone", {"-x"}, std::nullopt, Input::font_file, "", usage_for("unknown option -x"),
+                     1, {}});
+    cases.push_back({"UnknownOptionAfterTwoFonts", {"f.ttf", "f.ttf", "--quiet"}, good_font(), Input::font_file, "",
+                     usage_for("unknown option --quiet"), 1, only_font});
+    cases.push_back({"AnkTwice", {"-a", "f.ttf", "--ank=f.ttf", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("-a is given twice"), 1, only_font});
+    cases.push_back({"AnkWithoutFont", {"f.ttf", "-a"}, good_font(), Input::font_file, "",
+                     usage_for("-a needs a font"), 1, only_font});
+    cases.push_back({"NameEmpty", {"--name=", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("-n needs a name"), 1, only_font});
+    cases.push_back({"SizesWrong", {"-s", "10,,12", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("-s takes sizes from 4 to 64, comma-separated, each once"), 1, only_font});
+    cases.push_back({"HintingWrong", {"-s12", "--hinting", "light", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("--hinting takes font, auto or none"), 1, only_font});
+    cases.push_back({"HintingWithoutSizes", {"--hinting=none", "f.ttf"}, good_font(), Input::font_file, "",
+                     usage_for("--hinting needs -s"), 1, only_font});
+    // With every option right, the count alone keeps the two lines.
+    cases.push_back({"OptionsButNoFont", {"-d", "fonts", "-n", "K"}, std::nullopt, Input::directory, "", usage, 1,
+                     {}});
+    cases.push_back({"OutputDirAttached", {"-dfonts", "f.ttf"}, good_font(), Input::directory,
+                     microsoft_kind + "Writing fonts/sbit16x15A.bin\nWriting fonts/sbit16x15J.bin\n", "", 0,
                      only_font});
+    cases.push_back({"OutputDirWithoutFolder", {"f.ttf", "-d"}, good_font(), Input::font_file, "",
+                     usage_for("-d needs a folder"), 1, only_font});
     cases.push_back({"OutputDirTwice", {"-d", "fonts", "-d", "fonts", "f.ttf"}, good_font(), Input::directory, "",
-                     usage, 1, only_font});
+                     usage_for("-d is given twice"), 1, only_font});
     cases.push_back({"TwoFontsAndAFolder", {"-d", "fonts", "f.ttf", "f.ttf"}, good_font(), Input::directory, "",
                      usage, 1, only_font});
     cases.push_back({"OutputDirMissing", {"-d", "out", "f.ttf"}, good_font(), Input::font_file, "",

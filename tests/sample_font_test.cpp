@@ -216,7 +216,10 @@ TEST(SampleFontEndToEnd, FontNamedAsItsOwnFirstFile)
     fs::copy_file(source_dir() / "examples/sample.ttf", over.path() / own_name);
     const ToolRun run = run_ttf2kelmu({own_name}, over.path());
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, plain.run.out);
+    std::string out = plain.run.out;
+    const std::string first_line = "Writing " + own_name + "\n";
+    out.insert(out.find(first_line) + first_line.size(), "  (replaced an existing file)\n");
+    EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.status, 0);
     for (const auto& [name, size] : expected_files)
         EXPECT_EQ(read_file_bytes(over.path() / name), read_file_bytes(plain.dir.path() / name)) << name;

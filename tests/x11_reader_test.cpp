@@ -499,7 +499,7 @@ TEST(X11Tool, EachFormAndAFontNamedAsItsOwnFile)
     ScratchDir own;
     write_file_bytes(own.path() / "Fixed12x12J.bin", pcf);
     const ToolRun again = run_ttf2kelmu({"Fixed12x12J.bin"}, own.path());
-    EXPECT_EQ(again.out, run.out);
+    EXPECT_EQ(again.out, run.out + "  (replaced an existing file)\n");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(read_file_bytes(own.path() / "Fixed12x12J.bin"), j);
 

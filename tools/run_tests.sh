@@ -77,6 +77,9 @@ taskset -c "$one_core" build/tests/kelmu_tests --gtest_filter='*EndToEnd*' --gte
 echo "== the converter built without zlib, as on a machine with the C++ toolchain alone"
 bash tools/ci/no_zlib.sh "$PWD/build" "$PWD/build-nozlib"
 
+echo "== the converter built without FreeType, which draws no outlines"
+bash tools/ci/no_freetype.sh "$PWD/build" "$PWD/build-nofreetype"
+
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"

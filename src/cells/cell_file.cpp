@@ -5,18 +5,55 @@
 
 #include "fail.h"
 
+namespace {
+
+// The name as the folder tells names apart: Windows' folders take a name
+// in either case as the same file. A prefix is ASCII alone.
+std::string name_key(const char* name)
+{
+    std::string key = name;
+#ifdef _WIN32
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return key;
+}
+
+}  // namespace
+
 CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size)
 {
+    // A name not opened before that is already there was there before the
+    // run; a device written through a name (/dev/full, a console) is no file
+    // replaced.
+    const bool this_run = !sink.opened->insert(name_key(name)).second;
     if (sink.memory) {
-        sink.memory->push_back({name, {}, 0});
-        return {nullptr, &sink.memory->back(), sink.count_only, name, size, 0};
+        sink.memory->push_back({name, {}, 0, {}});
+        return {nullptr, &sink.memory->back(), sink.count_only, name, size, 0,
+                this_run ? Replaced::this_run : Replaced::nothing};
     }
     std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
+    Replaced replaced = this_run ? Replaced::this_run : Replaced::nothing;
+    struct stat status;
+    if (!this_run && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) replaced = Replaced::existing;
     FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file) fail("fopen: %s: %s", path.c_str(), std::strerror(open_error(path.c_str(), errno)));
     // Cells go out straight from the strike: no buffer of the stream's own.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return {std::move(file), nullptr, false, std::move(path), size, 0};
+    return {std::move(file), nullptr, false, std::move(path), size, 0, replaced};
+}
+
+const char* replaced_note(Replaced replaced)
+{
+    switch (replaced) {
+    case Replaced::existing:
+        return "  (replaced an existing file)";
+    case Replaced::this_run:
+        return "  (replaced a file this run wrote)";
+    case Replaced::nothing:
+        break;
+    }
+    return "";
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@ struct MemoryFile {
     std::string name;
     std::vector<std::uint8_t> bytes;  // unless only counted
     std::size_t size = 0;
+    // Kept with the bytes: the cells, in file order, of codes without a glyph.
+    std::vector<std::uint16_t> no_glyph_cells;
 };
 
 // Where a run's cell files go: into a folder, or into memory when memory is
@@ -20,7 +24,13 @@ struct CellSink {
     std::string folder;  // empty: the current folder
     std::vector<MemoryFile>* memory = nullptr;
     bool count_only = false;  // into memory, keep each file's size alone
+    // The names of the files this run has opened so far: the same name twice
+    // in a run replaces its first file. Copies of the sink share it.
+    std::shared_ptr<std::set<std::string>> opened = std::make_shared<std::set<std::string>>();
 };
+
+// What opening a file put in place of a file of the same name.
+enum class Replaced { nothing, existing, this_run };
 
 // One cell file being written.
 struct CellFile {
@@ -30,10 +40,12 @@ struct CellFile {
     std::string path;          // as opened, for the messages
     std::size_t size = 0;      // the bytes the whole file holds
     std::size_t written = 0;   // so far
+    Replaced replaced = Replaced::nothing;
 };
 
 // Creates or truncates the file name in the sink, to hold size bytes; ends
-// the run with "fopen", the file and the reason when it cannot.
+// the run with "fopen", the file and the reason when it cannot. A name that
+// is a symbolic link is written through, and replaces what it points to.
 CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size);
 
 // Bytes ready to go out. A file goes out in as few writes as its cells are
@@ -52,3 +64,7 @@ void close_cell_file(CellFile& file, std::span<const std::uint8_t> rest);
 // Writes what is left of a file cut short by damage, ignoring any failure of
 // its own: the damage is what the run reports.
 void abandon_cell_file(CellFile& file, std::span<const std::uint8_t> rest);
+
+// The note said after a file's "Writing" line where it replaced one; empty
+// where it replaced nothing.
+const char* replaced_note(Replaced replaced);
