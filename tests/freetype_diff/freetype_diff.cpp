@@ -31,17 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-int size_index_for(FT_Face face, const StrikeInfo& strike)
-{
-    // available_sizes follows the strikes' order; y_ppem is in 26.6.
-    auto matches = [&](int i) { return face->available_sizes[i].y_ppem == FT_Pos(strike.ppemY) * 64; };
-    if (strike.index < face->num_fixed_sizes && matches(strike.index)) return strike.index;
-    for (int i = 0; i < face->num_fixed_sizes; ++i)
-        if (matches(i)) return i;
-    return -1;
-}
-
 // One strike whose files the tool writes, and whether a later one writes
 // the same names over them.
 struct Writer {
@@ -74,17 +63,6 @@ std::string missing_bitmap_table(const std::vector<std::uint8_t>& font, std::uin
     if (!has("EBDT", "bdat")) return "bitmap data";
     if (!has("EBLC", "bloc")) return "bitmap location";
     return "";
-}
-
-// The unit a cell's glyph is looked up by: code page 932's, or the other
-// Unicode form where the font has no glyph for the first.
-int looked_up_unit(FT_Face face, const Code& code)
-{
-    const int other = other_unicode_form(code);
-    if (code.unit >= 0 && other >= 0 && FT_Get_Char_Index(face, FT_ULong(code.unit)) == 0 &&
-        FT_Get_Char_Index(face, FT_ULong(other)) != 0)
-        return other;
-    return code.unit;
 }
 
 // A member's face with the (3,1) charmap the tool reads, or null.
