@@ -298,7 +298,10 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
     if (linux.files.size && zip.name !== zipName(step.font.name)) wrong.push(`the zip is named ${zip.name}`);
     if (linux.status === 0) wrong.push(...progressWrong(linux, shown));
     const run = ank ? `${step.font.name} with A cells from ${ank.name}` : step.font.name;
-    const verdict = `${linux.status === 0 ? 'Converted' : 'Failed (exit status 1)'}: ${run}, ${linux.files.size} files in `;
+    // A pair that writes nothing says why in the converter's words.
+    const lastLine = linux.stdout.split('\n').filter(Boolean).pop();
+    const verdict = linux.status === 0 && !linux.files.size ? `${lastLine.trim()} (`
+      : `${linux.status === 0 ? 'Converted' : 'Failed (exit status 1)'}: ${run}, ${linux.files.size} files in `;
     if (!shown.status_text.startsWith(verdict)) wrong.push(`the status says ${JSON.stringify(shown.status_text)}, not ${JSON.stringify(verdict + '…')}`);
     const picked = await page.evaluate(() => ({
       name: document.getElementById('ank-name').textContent,
