@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_fonts.h"
+#include "support/system_file.h"
 #include "driver/font_image_file.h"
 #include "driver/gunzip.h"
 #include "driver/run.h"
@@ -98,7 +99,9 @@ std::string x11_font_path(benchmark::State& state)
     state.SetLabel(x11_names[which]);
     const fs::path path = fs::current_path() / x11_names[which];
     if (!fs::exists(path)) {
-        state.SkipWithError("font missing: install xfonts-efont-unicode and pcf2bdf");
+        const SystemFile b14 = system_file(b14_path);
+        const std::string why = b14.status == SystemFile::there ? "no pcf2bdf (Debian package pcf2bdf)" : b14.message;
+        state.SkipWithError(why.c_str());
         return {};
     }
     return path.string();
@@ -269,7 +272,7 @@ int main(int argc, char** argv)
         std::fclose(out);
         std::cerr << f.name << ": " << f.bytes.size() << " bytes, " << f.strikes << " strikes\n";
     }
-    if (fs::exists(b14_path)) {
+    if (system_file(b14_path).status == SystemFile::there) {
         std::error_code ignored;
         fs::copy_file(b14_path, x11_names[0], ignored);
         const std::string bdf = std::string("pcf2bdf ") + b14_path + " 2>/dev/null | gzip -6 >" + x11_names[1];

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_fonts.h"
+#include "support/system_file.h"
 
 namespace fs = std::filesystem;
 
@@ -170,7 +171,21 @@ struct Input {
     std::string about;
     fs::path path;
     std::uintmax_t font_bytes = 0;  // inflated, for a gzip-compressed file
+    // Outlines drawn: the tool's options before the font (-s SIZES and
+    // --hinting), and then the floor is outline_floor's.
+    std::vector<std::string> options = {};
+    std::string sizes = {};
+    std::string hinting = {};
 };
+
+// A program's arguments for an input: its options, then the font.
+std::vector<std::string> tool_args(const std::string& program, const Input& input)
+{
+    std::vector<std::string> args{program};
+    args.insert(args.end(), input.options.begin(), input.options.end());
+    args.push_back(input.path.string());
+    return args;
+}
 
 struct Program {
     std::string name;
@@ -281,7 +296,8 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
 
     const fs::path misc = "/usr/share/fonts/X11/misc";
     const fs::path f14 = misc / "f14.pcf.gz";
-    if (fs::exists(f14)) {
+    const SystemFile f14_file = system_file(f14.string());
+    if (f14_file.status == SystemFile::there) {
         std::error_code ignored;
         fs::copy_file(f14, dir / "f14.pcf.gz", fs::copy_options::overwrite_existing, ignored);
         inputs.push_back({"f14.pcf.gz", "efont's f14 as Debian ships it", dir / "f14.pcf.gz"});
@@ -294,16 +310,38 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
         else
             missing.push_back("f14.bdf: pcf2bdf not found or failed (install pcf2bdf)");
     } else {
-        missing.push_back("f14.pcf.gz, f14.pcf, f14.bdf: " + f14.string() + " missing (install xfonts-efont-unicode)");
+        missing.push_back("f14.pcf.gz, f14.pcf, f14.bdf: " + f14_file.message);
     }
     const fs::path ja = misc / "12x13ja.pcf.gz";
-    if (fs::exists(ja)) {
+    const SystemFile ja_file = system_file(ja.string());
+    if (ja_file.status == SystemFile::there) {
         std::error_code ignored;
         fs::copy_file(ja, dir / "12x13ja.pcf.gz", fs::copy_options::overwrite_existing, ignored);
         inputs.push_back({"12x13ja.pcf.gz", "xfonts-base's Japanese 12x13", dir / "12x13ja.pcf.gz"});
     } else {
-        missing.push_back("12x13ja.pcf.gz: " + ja.string() + " missing (install xfonts-base)");
+        missing.push_back("12x13ja.pcf.gz: " + ja_file.message);
     }
+    // Outline fonts, drawn at the sizes given.
+    const auto outline = [&](const fs::path& font, const std::string& name, const std::string& sizes,
+                             const std::string& about) {
+        if (std::string(KELMU_OUTLINE_FLOOR_EXE).empty()) {
+            missing.push_back(name + ": this build draws no outlines");
+            return;
+        }
+        const SystemFile file = system_file(font.string());
+        if (file.status != SystemFile::there) {
+            missing.push_back(name + ": " + file.message);
+            return;
+        }
+        std::error_code ignored;
+        fs::copy_file(font, dir / font.filename(), fs::copy_options::overwrite_existing, ignored);
+        inputs.push_back({name, about, dir / font.filename(), 0, {"-s", sizes, "--hinting", "font"}, sizes, "font"});
+    };
+    const fs::path ipag = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    outline(ipag, "ipag.ttf -s 12", "12", "fonts-ipafont-gothic's IPAGothic, drawn at 12 pixels");
+    outline(ipag, "ipag.ttf -s 10,12,14", "10,12,14", "the same at 10, 12 and 14 pixels");
+    outline("/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf", "Mplus1-Regular.otf -s 12", "12",
+            "fonts-mplus' CFF M PLUS 1 Regular, drawn at 12 pixels");
     for (Input& input : inputs)
         input.font_bytes = input.path.extension() == ".gz" ? inflated_size(input.path) : fs::file_size(input.path);
     return inputs;
@@ -423,7 +461,7 @@ int main(int argc, char** argv)
         bool ok = true;
         for (std::size_t t = 0; t < options.tools.size(); ++t) {
             const fs::path dir = fresh_dir();
-            const RunResult r = launch(launcher, dir, {options.tools[t].path, input.path.string()},
+            const RunResult r = launch(launcher, dir, tool_args(options.tools[t].path, input),
                                        (scratch / "out").string(), (scratch / "err").string());
             const auto these = written_files(dir, scratch / "out");
             fs::remove_all(dir);
@@ -441,6 +479,7 @@ int main(int argc, char** argv)
         }
         row.files = files.size();
         std::vector<std::string> args{floor.path, input.path.string()};
+        if (!input.sizes.empty()) args = {KELMU_OUTLINE_FLOOR_EXE, input.path.string(), input.hinting, input.sizes};
         for (const Written& w : files) {
             args.push_back(w.name);
             args.push_back(std::to_string(w.size));
@@ -468,7 +507,7 @@ int main(int argc, char** argv)
             for (std::size_t j = 0; j < options.tools.size(); ++j) {
                 const std::size_t t = (j + static_cast<std::size_t>(rounds)) % options.tools.size();
                 fs::path dir = fresh_dir();
-                add(row.tools[t], launch(launcher, dir, {options.tools[t].path, inputs[k].path.string()}));
+                add(row.tools[t], launch(launcher, dir, tool_args(options.tools[t].path, inputs[k])));
                 fs::remove_all(dir);
                 dir = fresh_dir();
                 add(row.floor, launch(launcher, dir, floor_args[k]));

@@ -4,6 +4,9 @@
 #   cmake --build build-win
 #
 # Needs g++-mingw-w64-i686-posix, and libz-mingw-w64-dev for kelmu2png.
+# Outline fonts need FreeType built first by tools/build_freetype.sh with
+# this file as its toolchain, its install directory given as
+# -DKELMU_FREETYPE_PREFIX=DIR.
 #
 # The posix thread model is the one whose libstdc++ Debian builds with full
 # C++20 support; the win32 one lacks parts of <thread> and <mutex>.

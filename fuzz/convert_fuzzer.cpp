@@ -4,6 +4,11 @@
 // files or directories named on the command line, each on one thread and
 // again with strikes composed ahead on two, and ends in a crash where the
 // two runs differ.
+//
+// An input that begins with the bytes 00 2D 73 ("\0-s") asks for outlines:
+// the next byte gives how many sizes (1 to 4), each of the next bytes one
+// size (4 to 64), the byte after them the hinting (font, auto or none), and
+// the rest is the font.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,14 +72,35 @@ struct Converted {
     std::string message;
 };
 
+// The sizes and hinting an input asks for, and the font after them.
+OutlineRequest outline_request(const std::uint8_t*& data, std::size_t& size)
+{
+    OutlineRequest request;
+    if (size < 5 || data[0] != 0x00 || data[1] != '-' || data[2] != 's') return request;
+    const std::size_t count = 1 + data[3] % 4;
+    if (size < 5 + count) return request;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Each size once, as the command line takes them.
+        const int pixels = 4 + data[4 + i] % 61;
+        if (std::find(request.sizes.begin(), request.sizes.end(), pixels) == request.sizes.end())
+            request.sizes.push_back(pixels);
+    }
+    constexpr OutlineHinting hintings[] = {OutlineHinting::font, OutlineHinting::autohint, OutlineHinting::none};
+    request.hinting = hintings[data[4 + count] % 3];
+    data += 5 + count;
+    size -= 5 + count;
+    return request;
+}
+
 Converted convert_input(const std::uint8_t* data, std::size_t size, unsigned workers, bool count_only)
 {
     silence_stdout();
     const int free_before = lowest_free_fd();
+    const OutlineRequest outlines = outline_request(data, size);
     const FontImage font{{data, size}, nullptr, std::nullopt};
     Converted out;
     try {
-        convert_font(font, CellSink{{}, &out.files, count_only}, workers);
+        convert_font(font, CellSink{{}, &out.files, count_only}, workers, {}, nullptr, outlines);
     } catch (const Failure& failure) {
         out.message = failure.message;
     }
@@ -136,7 +162,8 @@ int main(int argc, char** argv)
         std::fflush(stderr);
         const std::vector<std::uint8_t> bytes = read_input(path);
         const Converted alone = convert_input(bytes.data(), bytes.size(), 1, false);
-        const Converted ahead = convert_input(bytes.data(), bytes.size(), 2, false);
+        // Three threads: two workers beside the writer.
+        const Converted ahead = convert_input(bytes.data(), bytes.size(), 3, false);
         bool same = alone.message == ahead.message && alone.files.size() == ahead.files.size();
         for (std::size_t i = 0; same && i < alone.files.size(); ++i)
             same = alone.files[i].name == ahead.files[i].name && alone.files[i].bytes == ahead.files[i].bytes;

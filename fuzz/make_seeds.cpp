@@ -458,6 +458,38 @@ void fontx_seeds()
     write_seed("fontx-width-17", wide);
 }
 
+// Outline fonts of squares, each behind the prefix that asks for outlines
+// (convert_fuzzer.cpp): sizes, then the hinting.
+Bytes asking_outlines(const std::vector<std::uint8_t>& sizes, std::uint8_t hinting, const Bytes& font)
+{
+    Bytes input;
+    for (const unsigned b : {0x00u, unsigned('-'), unsigned('s'), unsigned(sizes.size() - 1)}) put_u8(input, b);
+    for (const std::uint8_t size : sizes) put_u8(input, size);
+    put_u8(input, hinting);
+    put_bytes(input, font);
+    return input;
+}
+
+void outline_seeds()
+{
+    // glyph_a at 8 pixels per em (sizes are 4 + byte % 61).
+    const std::vector<Glyph> glyphs{Glyph{{}, 0, 0, 4}, glyph_a, glyph_b, glyph_ka, glyph_wide};
+    const Bytes font = outline_font(glyphs, seed_cmap(), {}, name_table({{3, 1, 0x409, 6, utf16be("Squares")}}));
+    write_seed("outline-squares-8", asking_outlines({4}, 0, font));
+    write_seed("outline-squares-sizes-autohint", asking_outlines({2, 8, 12, 20}, 1, font));
+    write_seed("outline-squares-unhinted", asking_outlines({6}, 2, font));
+    OutlineFields tall;
+    tall.ascender = 14;
+    tall.descender = -4;
+    write_seed("outline-tall-line", asking_outlines({4, 12}, 0, outline_font(glyphs, seed_cmap(), tall)));
+    write_seed("outline-collection",
+               asking_outlines({4}, 0,
+                               build_collection({{0x00010000, outline_font_tables(glyphs, seed_cmap())},
+                                                 {0x00010000, {{"cmap", seed_cmap()}}}})));
+    // Without the prefix: the refusal that names -s.
+    write_seed("outline-squares-plain", font);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
@@ -478,6 +510,7 @@ int main(int argc, char** argv)
     line_metrics_seeds();
     x11_seeds();
     fontx_seeds();
+    outline_seeds();
     if (argc == 3) sample_seed(argv[2]);
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;

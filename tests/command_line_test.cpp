@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#if KELMU_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
 #include "cell_layout.h"
 #include "font_builder.h"
 #include "support/exclamation.h"
@@ -19,6 +24,14 @@ namespace {
 const std::string usage =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
     "usage:  ttf2kelmu file.ttf\n";
+// The first line, then what draws outlines: the FreeType the build uses.
+const std::string version_lines =
+#if KELMU_HAVE_FREETYPE
+    "ttf2kelmu 1.0\nFreeType " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." +
+    std::to_string(FREETYPE_PATCH) + "\n";
+#else
+    "ttf2kelmu 1.0\nbuilt without FreeType\n";
+#endif
 std::string usage_for(const std::string& fault) { return usage + "  " + fault + "; ttf2kelmu --help lists the options\n"; }
 const std::string help =
     "ttf2kelmu version 1.0 - Convert embedded bitmap data of TrueType font to kelmu font\n"
@@ -129,8 +142,8 @@ std::vector<CommandLineCase> command_line_cases()
     // Options.
     cases.push_back({"Help", {"--help"}, std::nullopt, Input::font_file, help, "", 0, {}});
     cases.push_back({"HelpShort", {"-h"}, good_font(), Input::font_file, help, "", 0, only_font});
-    cases.push_back({"Version", {"--version"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
-    cases.push_back({"VersionShort", {"-V"}, std::nullopt, Input::font_file, "ttf2kelmu 1.0\n", "", 0, {}});
+    cases.push_back({"Version", {"--version"}, std::nullopt, Input::font_file, version_lines, "", 0, {}});
+    cases.push_back({"VersionShort", {"-V"}, std::nullopt, Input::font_file, version_lines, "", 0, {}});
     cases.push_back({"UnknownOption", {"-x", "f.ttf"}, good_font(), Input::font_file, "",
                      usage_for("unknown option -x"), 1, only_font});
     // An option's fault is told whatever the count of fonts.

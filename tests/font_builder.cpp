@@ -429,3 +429,156 @@ Bytes build_collection(const std::vector<Member>& members)
     for (const Member& m : members) put_tables(font, m.tables);
     return font;
 }
+
+namespace {
+
+// One run of set pixels as a rectangle in font units, y up.
+struct Square {
+    int x0, y0, x1, y1;
+};
+
+std::vector<Square> squares_of(const Glyph& g, int u)
+{
+    std::vector<Square> squares;
+    for (int r = 0; r < g.height(); ++r) {
+        const std::string& row = g.rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < int(row.size());) {
+            if (row[static_cast<std::size_t>(c)] != '#') {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < int(row.size()) && row[static_cast<std::size_t>(end)] == '#') ++end;
+            const int top = g.bearingY - r;
+            squares.push_back({(g.bearingX + c) * u, (top - 1) * u, (g.bearingX + end) * u, top * u});
+            c = end;
+        }
+    }
+    return squares;
+}
+
+void put_i16(Bytes& b, int v) { put_u16(b, static_cast<unsigned>(v) & 0xFFFF); }
+
+}  // namespace
+
+Bytes square_glyph(const Glyph& g, int pixel_units)
+{
+    const std::vector<Square> squares = squares_of(g, pixel_units);
+    Bytes glyf;
+    if (squares.empty()) return glyf;
+    int x_min = squares[0].x0, y_min = squares[0].y0, x_max = squares[0].x1, y_max = squares[0].y1;
+    for (const Square& q : squares) {
+        x_min = std::min(x_min, q.x0);
+        y_min = std::min(y_min, q.y0);
+        x_max = std::max(x_max, q.x1);
+        y_max = std::max(y_max, q.y1);
+    }
+    put_i16(glyf, int(squares.size()));  // numberOfContours
+    put_i16(glyf, x_min);                // xMin
+    put_i16(glyf, y_min);                // yMin
+    put_i16(glyf, x_max);                // xMax
+    put_i16(glyf, y_max);                // yMax
+    for (std::size_t i = 0; i < squares.size(); ++i) put_u16(glyf, unsigned(4 * i + 3));  // endPtsOfContours
+    put_u16(glyf, 0);                                                                     // instructionLength
+    for (std::size_t i = 0; i < 4 * squares.size(); ++i) put_u8(glyf, 0x01);              // flags: ON_CURVE_POINT
+    // Clockwise, as TrueType's outer contours run: up the left side, along
+    // the top, down the right.
+    int x = 0, y = 0;
+    std::vector<std::pair<int, int>> points;
+    for (const Square& q : squares)
+        for (const auto& p : {std::pair{q.x0, q.y0}, {q.x0, q.y1}, {q.x1, q.y1}, {q.x1, q.y0}}) points.push_back(p);
+    for (const auto& [px, py] : points) {
+        put_i16(glyf, px - x);  // xCoordinates
+        x = px;
+    }
+    for (const auto& [px, py] : points) {
+        put_i16(glyf, py - y);  // yCoordinates
+        y = py;
+    }
+    return glyf;
+}
+
+std::vector<Table> outline_font_tables(const std::vector<Glyph>& glyphs, const Bytes& cmap,
+                                       const OutlineFields& fields, const std::optional<Bytes>& name)
+{
+    const int u = fields.pixel_units;
+    Bytes glyf, loca, hmtx;
+    int max_points = 0, max_contours = 0, widest = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        put_u32(loca, static_cast<std::uint32_t>(glyf.size()));  // offsets, long
+        Bytes data = square_glyph(glyphs[i], u);
+        for (const auto& [glyph, raw] : fields.raw_glyf)
+            if (glyph == int(i)) data = raw;
+        const int contours = int(squares_of(glyphs[i], u).size());
+        max_contours = std::max(max_contours, contours);
+        max_points = std::max(max_points, 4 * contours);
+        put_bytes(glyf, data);
+        pad_to_4(glyf);
+        put_u16(hmtx, static_cast<unsigned>(glyphs[i].advance * u));  // advanceWidth
+        put_i16(hmtx, glyphs[i].bearingX * u);                        // lsb
+        widest = std::max(widest, glyphs[i].advance * u);
+    }
+    put_u32(loca, static_cast<std::uint32_t>(glyf.size()));
+
+    Bytes head;
+    put_u32(head, 0x00010000);           // version
+    put_u32(head, 0x00010000);           // fontRevision
+    put_u32(head, 0);                    // checkSumAdjustment
+    put_u32(head, 0x5F0F3CF5);           // magicNumber
+    put_u16(head, 0x000B);               // flags: baseline at 0, lsb at 0, integer ppem
+    put_u16(head, unsigned(fields.unitsPerEm));  // unitsPerEm
+    for (int i = 0; i < 4; ++i) put_u32(head, 0);  // created, modified
+    put_i16(head, 0);                    // xMin
+    put_i16(head, fields.descender * u); // yMin
+    put_i16(head, widest);               // xMax
+    put_i16(head, fields.ascender * u);  // yMax
+    put_u16(head, 0);                    // macStyle
+    put_u16(head, 8);                    // lowestRecPPEM
+    put_i16(head, 2);                    // fontDirectionHint
+    put_i16(head, 1);                    // indexToLocFormat: long offsets
+    put_i16(head, 0);                    // glyphDataFormat
+
+    Bytes hhea;
+    put_u32(hhea, 0x00010000);           // version
+    put_i16(hhea, fields.ascender * u);  // ascender
+    put_i16(hhea, fields.descender * u); // descender
+    put_i16(hhea, 0);                    // lineGap
+    put_u16(hhea, unsigned(widest));     // advanceWidthMax
+    put_i16(hhea, 0);                    // minLeftSideBearing
+    put_i16(hhea, 0);                    // minRightSideBearing
+    put_i16(hhea, widest);               // xMaxExtent
+    put_i16(hhea, 1);                    // caretSlopeRise
+    put_i16(hhea, 0);                    // caretSlopeRun
+    put_i16(hhea, 0);                    // caretOffset
+    for (int i = 0; i < 4; ++i) put_i16(hhea, 0);  // reserved
+    put_i16(hhea, 0);                    // metricDataFormat
+    put_u16(hhea, unsigned(glyphs.size()));  // numberOfHMetrics
+
+    Bytes maxp;
+    put_u32(maxp, 0x00010000);            // version
+    put_u16(maxp, unsigned(glyphs.size()));  // numGlyphs
+    put_u16(maxp, unsigned(max_points));  // maxPoints
+    put_u16(maxp, unsigned(max_contours));  // maxContours
+    put_u16(maxp, 0);                     // maxCompositePoints
+    put_u16(maxp, 0);                     // maxCompositeContours
+    put_u16(maxp, 2);                     // maxZones
+    put_u16(maxp, 0);                     // maxTwilightPoints
+    put_u16(maxp, 0);                     // maxStorage
+    put_u16(maxp, 0);                     // maxFunctionDefs
+    put_u16(maxp, 0);                     // maxInstructionDefs
+    put_u16(maxp, 0);                     // maxStackElements
+    put_u16(maxp, 0);                     // maxSizeOfInstructions
+    put_u16(maxp, 0);                     // maxComponentElements
+    put_u16(maxp, 0);                     // maxComponentDepth
+
+    std::vector<Table> tables{{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                              {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    if (name) tables.push_back({"name", *name});
+    return tables;
+}
+
+Bytes outline_font(const std::vector<Glyph>& glyphs, const Bytes& cmap, const OutlineFields& fields,
+                   const std::optional<Bytes>& name)
+{
+    return build_sfnt(0x00010000, outline_font_tables(glyphs, cmap, fields, name));
+}

@@ -127,7 +127,7 @@ struct StrikeFields {
     std::int8_t minAfterBL;
     std::vector<IndexSubtable> subtables;
     std::uint8_t bitDepth = 1;
-    std::optional<std::uint8_t> ppem;  // ppemX and ppemY; none: maxBeforeBL - minAfterBL
+    std::optional<std::uint8_t> ppem = std::nullopt;  // ppemX and ppemY; none: maxBeforeBL - minAfterBL
 };
 
 Bytes new_ebdt();  // the 4-byte version header
@@ -153,3 +153,29 @@ std::vector<Table> bitmap_font_tables(const std::vector<StrikeFields>& strikes, 
 // A complete font: cmap, optional name, EBLC and EBDT, in that order.
 Bytes bitmap_font(const std::vector<StrikeFields>& strikes, const Bytes& ebdt, const Bytes& cmap,
                   const std::optional<Bytes>& name = std::nullopt);
+
+// --- outlines ---
+// A 'glyf' font whose glyphs are the squares of their pixels: each run of set
+// pixels in a row of a Glyph is one rectangle, pixel_units font units a pixel,
+// placed from bearingX and bearingY (the top row's top) as a strike places
+// its bitmaps, so that FreeType draws the pixels back at unitsPerEm /
+// pixel_units pixels per em. Glyph i of the font is glyphs[i] (its advance
+// in pixels too); where raw_glyf holds an entry for i, those bytes stand in
+// 'glyf' instead of its squares.
+struct OutlineFields {
+    int unitsPerEm = 1024;
+    int pixel_units = 128;  // 8 pixels per em
+    int ascender = 7;       // hhea, in pixels
+    int descender = -1;
+    std::vector<std::pair<int, Bytes>> raw_glyf = {};
+};
+// A simple glyph's 'glyf' bytes: its squares, or nothing for a glyph without
+// set pixels.
+Bytes square_glyph(const Glyph& g, int pixel_units);
+// 'cmap', 'glyf', 'head', 'hhea', 'hmtx', 'loca', 'maxp' and, if given,
+// 'name', in that order.
+std::vector<Table> outline_font_tables(const std::vector<Glyph>& glyphs, const Bytes& cmap,
+                                       const OutlineFields& fields = {},
+                                       const std::optional<Bytes>& name = std::nullopt);
+Bytes outline_font(const std::vector<Glyph>& glyphs, const Bytes& cmap, const OutlineFields& fields = {},
+                   const std::optional<Bytes>& name = std::nullopt);

@@ -30,6 +30,7 @@
 #include "cells/cp932_table.h"
 #include "cell_layout.h"
 #include "support/exclamation.h"
+#include "outline/freetype_face.h"
 #include "support/run_tool.h"
 
 namespace {
@@ -44,6 +45,7 @@ namespace fs = std::filesystem;
 // about 25 s when it passes.
 constexpr unsigned long whole_font_runs = 160;
 constexpr unsigned long damaged_font_runs = 60;
+constexpr unsigned long outline_runs = 40;  // each draws some 14,000 glyphs
 constexpr unsigned long short_per_mille = 100;
 constexpr unsigned long short_max_us = 100;
 constexpr unsigned long long_per_mille = 20;
@@ -190,6 +192,56 @@ Bytes talls_among_usable(bool damaged)
     return bitmap_font(strikes, ebdt, unicode_cmap(codes));
 }
 
+// An outline font with a glyph of its own for every third code that code
+// page 932 assigns a cell: a pattern of squares, 8 pixels per em, so that
+// each size draws its own pixels. With damage, the glyph of one J cell
+// reaches out to x = 4096 font units at 32 units per em: from 33 pixels per
+// em on, its box is wider than the tool draws, and it fails there alone.
+Bytes outline_of_every_code(bool damaged)
+{
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> codes;
+    std::vector<Glyph> glyphs{Glyph{{}, 0, 0, 4}};
+    std::set<int> seen;
+    OutlineFields fields;
+    fields.unitsPerEm = 32;
+    fields.pixel_units = 4;
+    for (int c = 0; c < strike_cells; ++c) {
+        const int u = unicode_of_cell(c);
+        if (u <= 0 || c % 3 != 2 || !seen.insert(u).second) continue;
+        const auto g = static_cast<std::uint16_t>(glyphs.size());
+        codes.push_back({static_cast<std::uint16_t>(u), g});
+        std::uint32_t bits = static_cast<std::uint32_t>(g) * 2654435761u;
+        Glyph glyph{{}, 0, 6, 7};
+        for (int row = 0; row < 7; ++row) {
+            bits = bits * 1103515245u + 12345u;
+            std::string line;
+            for (int col = 0; col < 6; ++col) line += (bits >> (10 + col)) & 1 ? '#' : '.';
+            glyph.rows.push_back(line);
+        }
+        glyph.rows[static_cast<std::size_t>(g % 7)][static_cast<std::size_t>(g % 6)] = '#';
+        glyphs.push_back(glyph);
+        if (damaged && c == a_file_cells + 5000) {
+            Bytes far;
+            put_u16(far, 1);  // numberOfContours
+            for (const unsigned v : {0u, 0u, 4096u, 4u}) put_u16(far, v);  // xMin, yMin, xMax, yMax
+            put_u16(far, 3);  // endPtsOfContours
+            put_u16(far, 0);  // instructionLength
+            for (int i = 0; i < 4; ++i) put_u8(far, 0x01);  // flags: ON_CURVE_POINT
+            for (const unsigned v : {0u, 0u, 4096u, 0u}) put_u16(far, v);  // xCoordinates, relative
+            for (const unsigned v : {0u, 4u, 0u, 0xFFFCu}) put_u16(far, v);  // yCoordinates, relative
+            fields.raw_glyf.push_back({g, far});
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    return outline_font(glyphs, unicode_cmap(codes), fields);
+}
+
+// The sizes drawn, and those of a run that meets the damaged glyph at 40
+// pixels: the line of 16 rows holds its glyphs in 14, that of 24 is passed
+// over.
+const std::vector<std::string> outline_sizes{"-s", "6,8,10,12,16,24"};
+const std::vector<std::string> damaged_outline_sizes{"-s", "8,10,16,11,40,12"};
+
 // What a run leaves: its streams, its status and its files' bytes, by name.
 struct Outcome {
     ToolRun run;
@@ -198,11 +250,13 @@ struct Outcome {
 
 // Runs the tool on font in a fresh directory, with the variables set, and
 // then unset again.
-Outcome run_with(const fs::path& font, const std::vector<std::pair<const char*, std::string>>& variables)
+Outcome run_with(const fs::path& font, const std::vector<std::pair<const char*, std::string>>& variables,
+                 std::vector<std::string> args = {})
 {
     for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
     ScratchDir dir;
-    Outcome outcome{run_ttf2kelmu({font.string()}, dir.path()), {}};
+    args.push_back(font.string());
+    Outcome outcome{run_ttf2kelmu(args, dir.path()), {}};
     for (const auto& [name, value] : variables) unsetenv(name);
     for (const std::string& name : list_files(dir.path())) outcome.files[name] = read_file_bytes(dir.path() / name);
     return outcome;
@@ -351,19 +405,20 @@ protected:
     }
 
     // The run with every thread refused, which composes on the main thread.
-    static Outcome one_thread_run(const fs::path& font)
+    static Outcome one_thread_run(const fs::path& font, const std::vector<std::string>& args = {})
     {
 #if defined(KELMU_FAIL_THREAD_START)
-        return run_with(font, {{"LD_PRELOAD", KELMU_FAIL_THREAD_START}, {"KELMU_THREADS_ALLOWED", "0"}});
+        return run_with(font, {{"LD_PRELOAD", KELMU_FAIL_THREAD_START}, {"KELMU_THREADS_ALLOWED", "0"}}, args);
 #else
-        return run_with(font, {});
+        return run_with(font, {}, args);
 #endif
     }
 
     // Converts font runs times shaken, with seeds from first_seed on, and
     // holds every run to the one-thread run.
     static void expect_shaken_runs_as_on_one_thread(const fs::path& font, const Outcome& one_thread,
-                                                    unsigned long runs, unsigned long first_seed)
+                                                    unsigned long runs, unsigned long first_seed,
+                                                    const std::vector<std::string>& args = {})
     {
 #if defined(KELMU_SHAKE_TIMING)
         runs = number_from_env("KELMU_SHAKEN_RUNS", runs);
@@ -390,7 +445,7 @@ protected:
                 {"KELMU_SHAKE_COUNTS", counts_file.string()}};
             for (const auto& [name, value] : sleeps) variables.push_back({name, std::to_string(value)});
             fs::remove(counts_file);
-            const Outcome shaken = run_with(font, variables);
+            const Outcome shaken = run_with(font, variables, args);
             ++made;
             auto counts = read_counts(counts_file);
             const unsigned long shaken_calls =
@@ -422,7 +477,7 @@ protected:
                     differing, made, first_seed, settings.c_str(), static_cast<long long>(ms), threads, calls, slept,
                     differing ? "; differing seeds:" : "", differing_seeds.c_str());
 #else
-        (void)font, (void)one_thread, (void)runs, (void)first_seed;
+        (void)font, (void)one_thread, (void)runs, (void)first_seed, (void)args;
 #endif
     }
 };
@@ -503,6 +558,50 @@ TEST_F(ShakenTiming, DamageMetMeasuringATallStrikeEndsTheRunAsOnOneThread)
     ASSERT_EQ(one_thread.files.size(), files);
     ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
     expect_shaken_runs_as_on_one_thread(font, one_thread, damaged_font_runs, 3000001);
+}
+
+// Outline strikes are drawn as they are measured, each on a FreeType face of
+// its own on whichever thread measures it, ahead of its turn; what they say
+// and write comes at their turn all the same.
+TEST_F(ShakenTiming, OutlineStrikesDrawnAheadAreWrittenAsOnOneThread)
+{
+    if (!draws_outlines()) GTEST_SKIP() << "built without FreeType";
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "outlines.ttf";
+    write_file_bytes(font, outline_of_every_code(false));
+    const Outcome one_thread = one_thread_run(font, outline_sizes);
+    ASSERT_EQ(one_thread.run.status, 0) << one_thread.run.err;
+    ASSERT_EQ(one_thread.run.err, "");
+    // Each size writes its files; the line of 16 rows holds its glyphs, the
+    // line of 24 does not.
+    const std::string& out = one_thread.run.out;
+    ASSERT_TRUE(out.starts_with("  Microsoft TrueType/OpenType\nWriting sbit")) << out;
+    ASSERT_NE(out.find("\n  Strike 14x16: cell height 16 is above 15; its glyphs fit in "), std::string::npos) << out;
+    ASSERT_TRUE(out.ends_with(" rows, passed over\n")) << out;
+    ASSERT_NE(out.find("\n  Strike 21x24: cell height 24 is above 15 and its glyphs need "), std::string::npos) << out;
+    ASSERT_EQ(one_thread.files.size(), 10u);
+    ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
+    expect_shaken_runs_as_on_one_thread(font, one_thread, outline_runs, 4000001, outline_sizes);
+}
+
+// Drawing the strike of 40 pixels meets a glyph FreeType cannot draw, likely
+// long before its turn: the run ends there, after the files of every strike
+// before it and with none of that strike's, as on one thread.
+TEST_F(ShakenTiming, OutlineDamageMetDrawingAheadEndsTheRunAsOnOneThread)
+{
+    if (!draws_outlines()) GTEST_SKIP() << "built without FreeType";
+    ScratchDir font_dir;
+    const fs::path font = font_dir.path() / "damaged_outlines.ttf";
+    write_file_bytes(font, outline_of_every_code(true));
+    const Outcome one_thread = one_thread_run(font, damaged_outline_sizes);
+    ASSERT_EQ(one_thread.run.status, 1);
+    ASSERT_TRUE(one_thread.run.err.starts_with("  Error: glyph ")) << one_thread.run.err;
+    ASSERT_NE(one_thread.run.err.find(" cannot be drawn at 40 pixels: its box of 5120 x "), std::string::npos)
+        << one_thread.run.err;
+    ASSERT_EQ(one_thread.files.size(), 8u);  // 8, 10, 16 and 11 pixels: not 12, which comes after
+
+    ASSERT_NO_FATAL_FAILURE(expect_whole_files(one_thread));
+    expect_shaken_runs_as_on_one_thread(font, one_thread, outline_runs, 5000001, damaged_outline_sizes);
 }
 
 }  // namespace

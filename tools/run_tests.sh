@@ -14,19 +14,11 @@ cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 started=$SECONDS
 
-# "a|b" stands for the first of the names that the archive has.
-build_packages=(cmake g++ libgtest-dev libbenchmark-dev zlib1g-dev)
-test_packages=(
-  libfreetype-dev fonts-terminus-otb     # the comparison with FreeType
-  pngcheck                               # a decoder of kelmu2png's images other than the tests' own
-  lintian                                # the .deb's lint
-  clang "libclang-rt-dev|libclang-rt-14-dev"  # the fuzz run
-  groff-base                             # the manual pages' lint
-  dpkg-dev                               # the .deb's library dependencies
-  fonts-arphic-uming fonts-wqy-zenhei xfonts-utils xfonts-a12k12 xfonts-shinonome
-  xfonts-mplus xfonts-efont-unicode pcf2bdf   # the X11 front end against FreeType
-  python3                                # FONTX2 files derived from the X11 fonts (tools/make_fontx.py)
-)
+# The packages: the build's, the test programs' and those of the system
+# files the tests read (tools/test_deps.sh, the table of them).
+. tools/test_deps.sh
+read -r -a build_packages <<<"$build_packages"
+read -r -d '' -a test_packages < <({ printf '%s\n' $test_packages; system_file_packages; } | awk '!seen[$0]++') || true
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 have_any() {
@@ -84,6 +76,9 @@ taskset -c "$one_core" build/tests/kelmu_tests --gtest_filter='*EndToEnd*' --gte
 
 echo "== the converter built without zlib, as on a machine with the C++ toolchain alone"
 bash tools/ci/no_zlib.sh "$PWD/build" "$PWD/build-nozlib"
+
+echo "== the converter built without FreeType, which draws no outlines"
+bash tools/ci/no_freetype.sh "$PWD/build" "$PWD/build-nofreetype"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKELMU_SANITIZE=ON >/dev/null

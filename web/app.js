@@ -5,12 +5,13 @@
 
 const $ = (id) => document.getElementById(id);
 // cells: the cell layout, which the worker reports once the converter is
-// loaded; until then no font is taken. ank: the -a font ({ name, bytes }),
-// or null; font: the font file last converted, which a new -a font converts
-// again.
+// loaded; loading: until then, when pending (the file chosen last, or null)
+// is kept for it. ank: the -a font ({ name, bytes }), or null; font: the font
+// file last converted, which a new -a font or new sizes convert again.
+// zoomChosen: the zoom is the user's, else each sheet first fits its box.
 const state = {
   files: [], shown: -1, fontName: '', ankName: '', worker: null, cells: null, busy: false, strike: null, lastOut: '',
-  ank: null, font: null,
+  lastErr: '', ank: null, font: null, loading: false, pending: null, zoomChosen: false,
 };
 
 function setStatus(text) { $('status').textContent = text; }
@@ -33,6 +34,7 @@ const sentence = (text) => text.replace(/\.*$/, '.');
 
 function workerFailed(text) {
   state.busy = false;
+  state.loading = false;
   state.cells = null;
   $('progress').hidden = true;
   delete $('status').dataset.ready;
@@ -48,6 +50,7 @@ function startWorker() {
     workerFailed(sentence(`The converter could not start: ${error.message}`));
     return null;
   }
+  if (!state.cells) state.loading = true;
   worker.onmessage = (event) => onWorkerMessage(event.data);
   worker.onerror = (event) => workerFailed(sentence(`The converter could not run: ${event.message || 'the worker failed'}`));
   return worker;
@@ -56,13 +59,18 @@ function startWorker() {
 function onWorkerMessage(message) {
   if (message.type === 'ready') {
     state.cells = message.layout;
-    if (!state.busy) setStatus('Ready: choose or drop a font.');
+    state.loading = false;
     $('status').dataset.ready = 'true';
+    const pending = state.pending;
+    state.pending = null;
+    if (pending) openFile(pending);
+    else if (!state.busy) showWaiting();
   } else if (message.type === 'failed') {
     workerFailed(sentence(`The converter could not load: ${message.message}`));
   } else if (message.type === 'line') {
     addLine(message.stream, message.text);
     if (message.stream === 'out') state.lastOut = message.text;
+    else state.lastErr = message.text;
   } else if (message.type === 'strike') {
     state.strike = { n: message.n, m: message.m, files: 0 };
     // Each strike writes its A file and its J file.
@@ -80,18 +88,37 @@ function onWorkerMessage(message) {
     state.busy = false;
     $('progress').hidden = true;
     $('log').dataset.status = String(message.status);
-    const ms = message.ms.toFixed(0);
-    const run = state.ankName ? `${state.fontName} with A cells from ${state.ankName}` : state.fontName;
-    if (message.status === 0 && message.files.length === 0) {
-      // The converter's own last line says why nothing was written.
-      setStatus(`${state.lastOut.trim()} (${run}, ${ms} ms)`);
-    } else {
-      const verdict = message.status === 0 ? 'Converted' : 'Failed (exit status 1)';
-      setStatus(`${verdict}: ${run}, ${message.files.length} files in ${ms} ms`);
-    }
+    setStatus(doneStatus(message.status, message.files.length, message.ms));
     $('status').dataset.ms = message.ms.toFixed(1);
     $('status').dataset.done = 'true';
-    showFiles(message.files.map((f) => ({ name: f.name, widthMax: f.widthMax, bytes: new Uint8Array(f.bytes.buffer || f.bytes) })));
+    showFiles(message.files.map((f) => ({
+      name: f.name, widthMax: f.widthMax, bytes: new Uint8Array(f.bytes.buffer || f.bytes), noGlyph: new Set(f.noGlyph),
+    })));
+  }
+}
+
+// What a finished run comes to, in words; the lines above say the rest.
+function doneStatus(status, count, ms) {
+  const run = state.ankName ? `${state.fontName} with A cells from ${state.ankName}` : state.fontName;
+  const files = count === 1 ? '1 file' : `${count} files`;
+  const took = `${ms.toFixed(0)} ms`;
+  // The converter's own last line says why nothing was written.
+  if (status === 0 && count === 0) return `${state.lastOut.trim()} (${run}, ${took})`;
+  if (status === 0) return `Converted ${run}: ${files} in ${took}.`;
+  const error = sentence(state.lastErr.trim().replace(/^Error: /, '') || 'the converter stopped');
+  if (count === 0) return `${run} could not be converted: ${error} No file was written.`;
+  return `${run} was converted only in part: ${error} The ${files} written before that are below.`;
+}
+
+// The status while no run is going: what the page waits for and what it
+// keeps for then.
+function showWaiting() {
+  const ank = state.ank ? ` ${state.ank.name} is kept for the pair: every A file of the font you choose next takes its cells.` : '';
+  if (state.loading) {
+    const pending = state.pending ? ` ${state.pending.name} is kept and is converted once it has loaded.` : '';
+    setStatus(`Loading the converter…${pending}${ank}`);
+  } else if (state.cells) {
+    setStatus(ank ? `Ready.${ank} Choose or drop that font.` : 'Ready: choose or drop a font.');
   }
 }
 
@@ -109,6 +136,7 @@ function resetOutput(name, ankName = '') {
   state.shown = -1;
   state.strike = null;
   state.lastOut = '';
+  state.lastErr = '';
   $('log').textContent = '';
   delete $('log').dataset.status;
   delete $('status').dataset.done;
@@ -119,6 +147,13 @@ function resetOutput(name, ankName = '') {
 }
 
 async function openFile(file) {
+  // A file chosen while the converter loads waits for it, in place of any
+  // chosen before.
+  if (state.loading) {
+    state.pending = file;
+    showWaiting();
+    return;
+  }
   // Without the converter nothing can be read; the status already says why.
   if (!state.cells) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -139,6 +174,15 @@ async function openFile(file) {
   }
   state.font = file;
   const ank = state.ank;
+  const outlines = outlineOptions($('sizes').value, $('hinting').value);
+  if (outlines && outlines.fault) {
+    // The font waits for sizes that are right.
+    state.font = file;
+    showSizesFault(outlines.fault);
+    setStatus(`${file.name} is kept, not converted: ${outlines.fault}. Correct the sizes, or empty the field, to convert it.`);
+    return;
+  }
+  sizesGiven = JSON.stringify(outlines);
   resetOutput(file.name, ank ? ank.name : '');
   state.busy = true;
   $('progress').hidden = false;
@@ -146,8 +190,33 @@ async function openFile(file) {
   setStatus(ank ? `Converting ${file.name} with A cells from ${ank.name}…` : `Converting ${file.name}…`);
   // The page keeps its own copy of the -a font for the runs after this one.
   const ankBytes = ank ? ank.bytes.slice().buffer : null;
-  state.worker.postMessage({ bytes: bytes.buffer, ank: ank && { name: ank.name, bytes: ankBytes } },
+  state.worker.postMessage({ bytes: bytes.buffer, ank: ank && { name: ank.name, bytes: ankBytes }, outlines },
     ank ? [bytes.buffer, ankBytes] : [bytes.buffer]);
+}
+
+// The sizes field checked as it is typed; the hinting choice applies only
+// with sizes.
+function showSizesFault(fault) {
+  $('sizes-fault').textContent = fault || '';
+  $('sizes-fault').hidden = !fault;
+  $('sizes').setAttribute('aria-invalid', fault ? 'true' : 'false');
+}
+function checkSizes() {
+  const outlines = outlineOptions($('sizes').value, $('hinting').value);
+  $('hinting').disabled = !outlines || !!outlines.fault;
+  showSizesFault(outlines && outlines.fault);
+  return outlines;
+}
+// New sizes, once they are right, convert the font on show again, as the
+// command line run with them would.
+let sizesGiven = JSON.stringify(null);
+function sizesChanged() {
+  const outlines = checkSizes();
+  if (outlines && outlines.fault) return;
+  const given = JSON.stringify(outlines);
+  if (given === sizesGiven) return;
+  sizesGiven = given;
+  if (state.font && !state.loading) openFile(state.font);
 }
 
 // The -a font, or null to clear it; the font last converted is converted
@@ -159,6 +228,7 @@ function setAnk(ank) {
   // The same file chosen again is read again.
   $('pick-ank').value = '';
   if (state.font) openFile(state.font);
+  else if (!state.busy) showWaiting();
 }
 
 function download(name, blob) {
@@ -187,7 +257,10 @@ function showFiles(files) {
       event.preventDefault();
       download(file.name, new Blob([file.bytes], { type: 'application/octet-stream' }));
     };
-    li.append(get, ` (${file.bytes.length} bytes)`);
+    const size = document.createElement('span');
+    size.className = 'size';
+    size.textContent = `(${file.bytes.length} bytes)`;
+    li.append(get, size);
     if (kelmuKind(state.cells, file.bytes.length)) {
       const view = document.createElement('button');
       view.type = 'button';
@@ -210,6 +283,29 @@ function zoomLevels(kind) {
   return kind === 'a' ? [1, 2, 3, 4, 6, 8] : [1, 2, 3, 4];
 }
 
+// The room the sheet has: the width of the page's column and 80% of the
+// window's height (the frame's max-height), inside the frame's border.
+function sheetRoom() {
+  return { width: $('viewer').clientWidth - 2, height: Math.floor(window.innerHeight * 0.8) - 2 };
+}
+
+// Until the user chooses a zoom, a sheet is shown at 2x where that fits, at
+// the largest level below that fits, or else shrunk to fit.
+function firstZoom(kind) {
+  const room = sheetRoom();
+  const fitting = zoomLevels(kind).filter((level) => {
+    const L = sheetLayout(state.cells, kind, level);
+    return level <= 2 && L.width <= room.width && L.height <= room.height;
+  });
+  return fitting.length ? String(fitting[fitting.length - 1]) : 'fit';
+}
+
+// A cell of a code without a glyph, as the run told; a dropped file's from
+// its bytes, which cannot tell it from a glyph drawn empty at widthMax.
+function hasNoGlyph(file, cell) {
+  return file.noGlyph ? file.noGlyph.has(cell) : isBlankCell(state.cells, file.bytes, cell, file.widthMax);
+}
+
 let sheet = null;
 
 function showSheet(i) {
@@ -219,17 +315,18 @@ function showSheet(i) {
   state.shown = i;
   [...$('files').children].forEach((li, n) => li.classList.toggle('shown', n === i));
   const zoom = $('zoom');
-  const wanted = Number(zoom.value) || 2;
+  const wanted = zoom.value;
   zoom.textContent = '';
-  for (const level of zoomLevels(kind)) {
+  for (const level of ['fit', ...zoomLevels(kind)]) {
     const option = document.createElement('option');
     option.value = String(level);
-    option.textContent = `${level}×`;
+    option.textContent = level === 'fit' ? 'fit' : `${level}×`;
     zoom.append(option);
   }
-  zoom.value = String(zoomLevels(kind).includes(wanted) ? wanted : 2);
   $('view-title').textContent = `${file.name}: ${kind === 'a' ? `A file, ${C.aCells} cells` : `J file, the ${C.jSide} × ${C.jSide} grid`}`;
   $('viewer').hidden = false;
+  if (!state.zoomChosen) zoom.value = firstZoom(kind);
+  else zoom.value = wanted === 'fit' || zoomLevels(kind).includes(Number(wanted)) ? wanted : '2';
   drawSheet();
 }
 
@@ -238,16 +335,33 @@ function drawSheet() {
   const file = state.files[state.shown];
   const C = state.cells;
   const kind = kelmuKind(C, file.bytes.length);
-  const scale = Number($('zoom').value);
+  const fit = $('zoom').value === 'fit';
+  const scale = fit ? 1 : Number($('zoom').value);
   const widthMax = file.widthMax;
-  const drawn = renderSheet(C, file.bytes, kind, scale, $('mark-blank').checked, widthMax);
+  const drawn = renderSheet(C, file.bytes, kind, scale, $('mark-blank').checked ? (cell) => hasNoGlyph(file, cell) : null);
   const canvas = $('sheet');
   canvas.width = drawn.layout.width;
   canvas.height = drawn.layout.height;
   canvas.getContext('2d').putImageData(new ImageData(drawn.rgba, drawn.layout.width, drawn.layout.height), 0, 0);
   canvas.dataset.file = file.name;
-  canvas.dataset.scale = String(scale);
-  sheet = { file, kind, layout: drawn.layout, widthMax };
+  canvas.dataset.scale = fit ? 'fit' : String(scale);
+  canvas.classList.toggle('fit', fit);
+  sheet = { file, kind, layout: drawn.layout, widthMax, fit };
+  sizeSheet();
+}
+
+// At "fit", the sheet drawn at 1x is shown shrunk to the room it has.
+function sizeSheet() {
+  const canvas = $('sheet');
+  if (sheet.fit) {
+    const room = sheetRoom();
+    const f = Math.min(1, room.width / canvas.width, room.height / canvas.height);
+    canvas.style.width = `${Math.floor(canvas.width * f)}px`;
+    canvas.style.height = `${Math.floor(canvas.height * f)}px`;
+  } else {
+    canvas.style.width = '';
+    canvas.style.height = '';
+  }
   snapSheet();
 }
 
@@ -275,21 +389,29 @@ function describeCell(event) {
   const C = state.cells;
   const code = cellCode(C, sheet.kind, cell);
   const advance = sheet.file.bytes[cell * C.cellSize];
-  const blank = isBlankCell(C, sheet.file.bytes, cell, sheet.widthMax);
+  const blank = hasNoGlyph(sheet.file, cell);
   $('hover').textContent = `${code.label} ${code.char ? `“${code.char}”` : ''} · ` +
     (blank ? `blank cell (widthMax ${advance})` : `advance ${advance}`);
 }
 
-$('pick').onchange = () => { if ($('pick').files[0]) openFile($('pick').files[0]); };
+$('pick').onchange = () => {
+  const file = $('pick').files[0];
+  // The same file chosen again is read again: it may have changed.
+  $('pick').value = '';
+  if (file) openFile(file);
+};
 $('pick-ank').onchange = async () => {
   const file = $('pick-ank').files[0];
   if (file) setAnk({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
 };
 $('ank-clear').onclick = () => setAnk(null);
-$('zoom').onchange = drawSheet;
+$('zoom').onchange = () => { state.zoomChosen = true; drawSheet(); };
+$('sizes').oninput = checkSizes;
+$('sizes').onchange = sizesChanged;
+$('hinting').onchange = sizesChanged;
 $('mark-blank').onchange = drawSheet;
 $('sheet').onmousemove = describeCell;
-window.addEventListener('resize', () => { if (sheet) snapSheet(); });
+window.addEventListener('resize', () => { if (sheet) sizeSheet(); });
 $('sheet').onmouseleave = () => { $('hover').textContent = ''; };
 $('zip').onclick = () => {
   const entries = {};

@@ -33,6 +33,10 @@ function fileAt(m, i, withBytes) {
     const at = m._kelmu_file_bytes(i);
     // HEAPU8 is looked up again: memory may have grown under it.
     file.bytes = m.HEAPU8.slice(at, at + m._kelmu_file_size(i));
+    const count = m._kelmu_file_no_glyph_count(i);
+    const cells = m._kelmu_file_no_glyph_cells(i);
+    file.noGlyph = new Uint16Array(count);
+    for (let k = 0; k < count; k++) file.noGlyph[k] = m.HEAPU8[cells + 2 * k] | m.HEAPU8[cells + 2 * k + 1] << 8;
   }
   return file;
 }
@@ -41,10 +45,13 @@ function fileAt(m, i, withBytes) {
 // is printed, and progress, when given, each event as the converter meets
 // it: { type: 'strike', n, m } as strike n of the m that get files begins,
 // { type: 'file', index, name, widthMax } as a file is complete. Returns
-// { status, files: [{ name, widthMax, bytes }] }, the files as the run left
-// them, a failed run's too. With ank ({ bytes, name }), the run is the
-// command line's -a NAME: every A file takes that font's cells.
-function kelmuConvert(kelmu, bytes, lines, progress, ank) {
+// { status, files: [{ name, widthMax, bytes, noGlyph }] }, the files as the
+// run left them, a failed run's too; noGlyph lists the cells of codes
+// without a glyph. With ank ({ bytes, name }), the run is the command line's
+// -a NAME: every A file takes that font's cells. With outlines ({ sizes,
+// hinting }, the values of -s and --hinting as checked by sizes.js), the
+// run is -s SIZES --hinting HINTING.
+function kelmuConvert(kelmu, bytes, lines, progress, ank, outlines) {
   const m = kelmu.module;
   const copies = [];
   const copy = (data) => {
@@ -58,8 +65,11 @@ function kelmuConvert(kelmu, bytes, lines, progress, ank) {
   const where = copy(bytes);
   // The name as the converter takes it: UTF-8, ended by a zero.
   const ankAt = ank ? copy(ank.bytes) : 0;
-  const nameAt = ank ? copy(new Uint8Array([...new TextEncoder().encode(ank.name), 0])) : 0;
-  if (!where || (ank && (!ankAt || !nameAt))) {
+  const text = (t) => copy(new Uint8Array([...new TextEncoder().encode(t), 0]));
+  const nameAt = ank ? text(ank.name) : 0;
+  const sizesAt = outlines ? text(outlines.sizes) : 0;
+  const hintingAt = outlines ? text(outlines.hinting) : 0;
+  if (!where || (ank && (!ankAt || !nameAt)) || (outlines && (!sizesAt || !hintingAt))) {
     for (const at of copies) m._free(at);
     return { status: 1, files: [], error: 'malloc' };
   }
@@ -71,8 +81,7 @@ function kelmuConvert(kelmu, bytes, lines, progress, ank) {
       };
     }
     kelmu.state.lines = lines;
-    const status = ank ? m._kelmu_convert_pair(where, bytes.length, ankAt, ank.bytes.length, nameAt)
-      : m._kelmu_convert(where, bytes.length);
+    const status = m._kelmu_convert_run(where, bytes.length, ankAt, ank ? ank.bytes.length : 0, nameAt, sizesAt, hintingAt);
     kelmu.state.lines = null;
     const files = [];
     const count = m._kelmu_file_count();

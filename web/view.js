@@ -44,7 +44,8 @@ function guessWidthMax(C, bytes) {
   return best;
 }
 
-// A cell as a code without a glyph leaves it: widthMax and nothing drawn.
+// A cell as a code without a glyph leaves it: widthMax and nothing drawn. A
+// glyph drawn empty at widthMax looks the same; only the run can tell.
 function isBlankCell(C, bytes, cell, widthMax) {
   const at = cell * C.cellSize;
   return bytes[at] === widthMax && bytes[at + 1] === 0 && !hasInk(C, bytes, at);
@@ -63,8 +64,9 @@ function sheetLayout(C, kind, scale) {
   };
 }
 
-// The sheet as RGBA pixels; markBlank tints blank cells apart.
-function renderSheet(C, bytes, kind, scale, markBlank, widthMax) {
+// The sheet as RGBA pixels; markBlank, where given, tells the cells to tint
+// apart (by their index).
+function renderSheet(C, bytes, kind, scale, markBlank) {
   const L = sheetLayout(C, kind, scale);
   const rgba = new Uint8ClampedArray(L.width * L.height * 4);
   const put = (x, y, c) => {
@@ -75,7 +77,7 @@ function renderSheet(C, bytes, kind, scale, markBlank, widthMax) {
   for (let cell = 0; cell < L.count; cell++) {
     const at = cell * C.cellSize;
     const advance = bytes[at];
-    const tint = markBlank && isBlankCell(C, bytes, cell, widthMax) ? COLOURS.blank : COLOURS.advance;
+    const tint = markBlank && markBlank(cell) ? COLOURS.blank : COLOURS.advance;
     const x0 = (cell % L.columns) * L.pitchX + 1;
     const y0 = Math.floor(cell / L.columns) * L.pitchY + 1;
     for (let r = 0; r < C.rows; r++) {

@@ -1,6 +1,7 @@
 // The conversion, off the page's thread: every line and every event is
 // posted as the converter meets it, so that a large font shows its progress.
-// A message may carry a second font (ank), whose cells every A file takes.
+// A message may carry a second font (ank), whose cells every A file takes,
+// and the sizes and hinting to draw outlines at (outlines).
 'use strict';
 importScripts('gen/ttf2kelmu.js', 'convert.js');
 
@@ -16,7 +17,7 @@ onmessage = async (event) => {
   const started = performance.now();
   const run = kelmuConvert(kelmu, bytes,
     (stream, text) => postMessage({ type: 'line', stream, text }),
-    (progress) => postMessage(progress), ank);
+    (progress) => postMessage(progress), ank, event.data.outlines);
   const ms = performance.now() - started;
   postMessage({ type: 'done', status: run.status, files: run.files, ms }, run.files.map((f) => f.bytes.buffer));
 };

@@ -28,7 +28,7 @@ CellFile open_cell_file(const CellSink& sink, const char* name, std::size_t size
     // replaced.
     const bool this_run = !sink.opened->insert(name_key(name)).second;
     if (sink.memory) {
-        sink.memory->push_back({name, {}, 0});
+        sink.memory->push_back({name, {}, 0, {}});
         return {nullptr, &sink.memory->back(), sink.count_only, name, size, 0,
                 this_run ? Replaced::this_run : Replaced::nothing};
     }

@@ -14,6 +14,8 @@ struct MemoryFile {
     std::string name;
     std::vector<std::uint8_t> bytes;  // unless only counted
     std::size_t size = 0;
+    // Kept with the bytes: the cells, in file order, of codes without a glyph.
+    std::vector<std::uint16_t> no_glyph_cells;
 };
 
 // Where a run's cell files go: into a folder, or into memory when memory is

@@ -21,9 +21,11 @@ const AnkStrike* ank_strike_of(const AnkFont& ank, int cell_height)
 std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& source)
 {
     auto cells = std::make_shared<std::vector<Cell>>(a_file_cells);
+    // Marked as the pipeline marks them, for the pair's A files.
+    const MarkingNoGlyph marking;
     const CellComposer composer = source.start();
     int complete = 0;
-    composer(cells->data(), 0, a_file_cells, complete);
+    composer(*cells, 0, complete);
     return cells;
 }
 
@@ -61,10 +63,10 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
     return ank;
 }
 
-std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank)
+std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
-    list_strikes_with_files(font, lines);
+    list_strikes_with_files(font, lines, outlines);
     return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const StrikeLine& line) {
         return ank_strike_of(ank, line.cell_height) != nullptr;
     }));
@@ -113,12 +115,14 @@ FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
         source.a_blank_widthMax = strike->line.widthMax;
         source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
             CellComposer composer = own();
-            return [composer, cells](Cell* out, int first, int end, int& complete) {
-                for (; first < std::min(end, a_file_cells); ++first) {
-                    out[first] = (*cells)[static_cast<std::size_t>(first)];
-                    complete = first + 1;
+            return [composer, cells](std::span<Cell> out, int first, int& complete) {
+                const int end = first + static_cast<int>(out.size());
+                int cell = first;
+                for (; cell < std::min(end, a_file_cells); ++cell) {
+                    out[static_cast<std::size_t>(cell - first)] = (*cells)[static_cast<std::size_t>(cell)];
+                    complete = cell + 1;
                 }
-                if (first < end) composer(out, first, end, complete);
+                if (cell < end) composer(out.subspan(static_cast<std::size_t>(cell - first)), cell, complete);
             };
         };
     }

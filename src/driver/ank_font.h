@@ -7,6 +7,7 @@
 
 #include "cells/cell.h"
 #include "font_image.h"
+#include "outline/outline_font.h"
 #include "pipeline/strike_source.h"
 
 // A pair's second font (-a): the A cells each of its cell heights gives,
@@ -29,7 +30,8 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name);
 
 // How many strikes of the font get files in the pair, for the page's
 // "strike n of m". Ends through fail.
-std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank);
+std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank,
+                                 const OutlineRequest& outlines = {});
 
 // The line said after a font's kind line: where its A cells come from; empty
 // where none of its strikes gets files. The strikes are measured ones.

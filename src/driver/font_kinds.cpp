@@ -1,6 +1,7 @@
 #include "driver/font_kinds.h"
 
 #include "fontx/fontx_font.h"
+#include "outline/outline_font.h"
 #include "sfnt/sfnt_font.h"
 #include "sfnt/table_list.h"
 #include "x11/bdf_reader.h"
@@ -12,10 +13,10 @@ namespace {
 // Each recogniser looks at the first bytes alone, and no two take the same
 // file.
 constexpr FontKindRow rows[] = {
-    {"TrueType or OpenType with bitmaps and their collections", is_sfnt_file, read_sfnt_fonts},
-    {"BDF", is_bdf, read_x11_fonts},
-    {"PCF", is_pcf, read_x11_fonts},
-    {"FONTX2", is_fontx, read_fontx_fonts},
+    {"TrueType or OpenType with bitmaps and their collections", is_sfnt_file, read_sfnt_fonts, draw_outline_fonts},
+    {"BDF", is_bdf, read_x11_fonts, nullptr},
+    {"PCF", is_pcf, read_x11_fonts, nullptr},
+    {"FONTX2", is_fontx, read_fontx_fonts, nullptr},
 };
 
 }  // namespace

@@ -37,18 +37,30 @@ const FontKindRow& kind_of(const FontImage& font)
 
 }  // namespace
 
-void read_fonts(const FontImage& file, const FontOut& out)
+void read_fonts(const FontImage& file, const FontOut& out, const OutlineRequest& outlines)
 {
+    const bool drawing = !outlines.sizes.empty();
+    if (drawing) require_outline_drawing();
     const bool compressed = is_gzip(file);
     bool said = false;
     const FontOut marked{[&](const std::string& line) {
                              out.say(compressed && !said ? line + ", gzip-compressed" : line);
                              said = true;
                          },
-                         out.convert};
+                         out.convert, out.outline_hint, out.has_outlines};
     try {
         const FontImage font = unwrapped(file);
-        kind_of(font).read(font, marked);
+        const FontKindRow& kind = kind_of(font);
+        if (!drawing) {
+            kind.read(font, marked);
+        } else if (kind.draw) {
+            kind.draw(font, outlines, marked);
+        } else {
+            // Read as without -s, for its kind line and its damage.
+            kind.read(font, {marked.say, [](const FontStrikes&, const PrefixBuffer&) {
+                                 fail("This font has no outlines to draw at the -s sizes.");
+                             }});
+        }
     } catch (const Failure&) {
         // The kind is not known where inflating failed; the line says what is.
         if (compressed && !said) out.say("  gzip-compressed file");
@@ -56,17 +68,19 @@ void read_fonts(const FontImage& file, const FontOut& out)
     }
 }
 
-void list_strikes_with_files(const FontImage& font, std::vector<StrikeLine>& lines)
+void list_strikes_with_files(const FontImage& font, std::vector<StrikeLine>& lines, const OutlineRequest& outlines)
 {
-    read_fonts(font, {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
-                          for (const StrikeSource& source : measured(strikes).strikes)
-                              if (gets_files(source)) lines.push_back(source.line);
-                      }});
+    read_fonts(font,
+               {[](const std::string&) {}, [&](const FontStrikes& strikes, const PrefixBuffer&) {
+                    for (const StrikeSource& source : measured(strikes).strikes)
+                        if (gets_files(source)) lines.push_back(source.line);
+                }},
+               outlines);
 }
 
-std::size_t count_strikes_with_files(const FontImage& font)
+std::size_t count_strikes_with_files(const FontImage& font, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
-    list_strikes_with_files(font, lines);
+    list_strikes_with_files(font, lines, outlines);
     return lines.size();
 }

@@ -14,6 +14,12 @@
 struct FontOut {
     std::function<void(const std::string& line)> say;
     std::function<void(const FontStrikes& strikes, const PrefixBuffer& prefix)> convert;
+    // Where the run could draw a font's outlines instead of reading its
+    // bitmaps: the words that end a refusal of a font that has outlines, and
+    // who hears of each font read that has them. Empty where the build draws
+    // none, or the font is a pair's second.
+    std::string outline_hint = {};
+    std::function<void()> has_outlines = {};
 };
 
 // A front end's entry: the bytes of one file of its kind, unwrapped.

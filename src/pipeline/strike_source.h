@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,10 @@ struct StrikeLine {
     int pixel_size = 0;
 };
 
-// Composes cells [first, end) of a strike in file order (the A file's, then
-// the J file's) into out[first, end), raising complete past each cell as it
-// is made; ends through fail at damage.
-using CellComposer = std::function<void(Cell* out, int first, int end, int& complete)>;
+// Composes cells [first, first + out.size()) of a strike in file order (the A
+// file's, then the J file's) into out, cell first in out[0], raising complete
+// past each cell as it is made; ends through fail at damage.
+using CellComposer = std::function<void(std::span<Cell> out, int first, int& complete)>;
 
 // What measuring the glyphs of a strike taller than the cell found.
 struct TallStrike {
@@ -57,4 +58,11 @@ struct StrikeSource {
 struct FontStrikes {
     std::vector<StrikeSource> strikes;
     std::exception_ptr failure;
+    // Where the strikes share work for each cell (a TrueType font's glyph of
+    // each code): does it for cells [first, end) once for all of them. The
+    // pipeline calls it for disjoint ranges, on any thread, each before any
+    // composer or measuring reaches its cells; damage is kept for the cell
+    // that meets it. A composer or measuring that finds a cell not done does
+    // that cell itself. Empty where nothing is shared.
+    std::function<void(int first, int end)> prepare;
 };

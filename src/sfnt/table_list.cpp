@@ -14,6 +14,27 @@ const char* sfnt_kind_line(std::uint32_t version)
     }
 }
 
+const char* outline_kind_line(std::uint32_t version)
+{
+    if (version == 0x4F54544F) return "  OpenType font with CFF outlines";  // 'OTTO'
+    return sfnt_kind_line(version);
+}
+
+bool sfnt_has_outlines(const FontImage& font, std::uint64_t sfnt_pos)
+{
+    constexpr std::uint64_t record_size = 16;
+    if (bytes_after(font, sfnt_pos) < 6) return false;
+    const std::uint16_t numTables = read_u16(font, sfnt_pos + 4, "numTables");
+    for (std::uint64_t i = 0; i < numTables; ++i) {
+        const std::uint64_t record = sfnt_pos + 12 + record_size * i;
+        if (bytes_after(font, record) < record_size) break;
+        const std::uint32_t tag = read_u32(font, record, "table directory");
+        if (tag == 0x43464620 || tag == 0x43464632) return true;  // 'CFF ', 'CFF2'
+        if (tag == 0x676C7966 && read_u32(font, record + 12, "table directory") != 0) return true;  // 'glyf'
+    }
+    return false;
+}
+
 namespace {
 
 // What a file that is no TrueType font is, where its first bytes tell.
@@ -29,9 +50,14 @@ const char* kind_of_refused(const FontImage& font)
     }
 }
 
-[[noreturn]] void refuse_file(const FontImage& font)
+[[noreturn]] void refuse_file(const FontImage& font, const std::string& outline_hint)
 {
-    if (const char* kind = kind_of_refused(font)) fail("This file is not a TrueTypeFont (%s).", kind);
+    if (const char* kind = kind_of_refused(font)) {
+        // Among the refused, only a CFF font is an sfnt with outlines.
+        const bool drawable = !outline_hint.empty() && bytes_after(font, 0) >= 4 &&
+                              read_u32(font, 0, "sfnt version") == 0x4F54544F && sfnt_has_outlines(font, 0);
+        fail("This file is not a TrueTypeFont (%s).%s", kind, drawable ? outline_hint.c_str() : "");
+    }
     fail("This file is not a TrueTypeFont.");
 }
 
@@ -52,16 +78,16 @@ bool is_sfnt_file(const FontImage& font)
     }
 }
 
-FontKind check_font_kind(const FontImage& font, const char*& kind_line)
+FontKind check_font_kind(const FontImage& font, const char*& kind_line, const std::string& outline_hint)
 {
-    if (bytes_after(font, 0) < 4) refuse_file(font);
+    if (bytes_after(font, 0) < 4) refuse_file(font, outline_hint);
     const std::uint32_t version = read_u32(font, 0, "sfnt version");
     if (version == 0x74746366) {  // 'ttcf'
         kind_line = "  Microsoft TrueTypeCollection";
         return FontKind::collection;
     }
     kind_line = sfnt_kind_line(version);
-    if (!kind_line) refuse_file(font);
+    if (!kind_line) refuse_file(font, outline_hint);
     return FontKind::single;
 }
 

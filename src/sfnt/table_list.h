@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "font_image.h"
@@ -26,12 +27,22 @@ enum class FontKind { single, collection };
 bool is_sfnt_file(const FontImage& font);
 
 // Sets the file's kind line, or ends the run for a file that is neither a
-// TrueType font nor a collection.
-FontKind check_font_kind(const FontImage& font, const char*& kind_line);
+// TrueType font nor a collection; a refusal of a CFF font that has outlines
+// ends with outline_hint.
+FontKind check_font_kind(const FontImage& font, const char*& kind_line, const std::string& outline_hint = {});
 
 // The kind line of an sfnt version (without its newline), or null for a font
 // that is not TrueType.
 const char* sfnt_kind_line(std::uint32_t version);
+
+// The same where outlines are drawn: a CFF OpenType font ('OTTO') has one
+// too.
+const char* outline_kind_line(std::uint32_t version);
+
+// Whether the sfnt header at sfnt_pos lists outlines: a 'CFF ' or 'CFF2'
+// table, or a 'glyf' table of nonzero length (Terminus' OTB fonts carry one
+// of length 0). Never fails: a directory cut short lists what it holds.
+bool sfnt_has_outlines(const FontImage& font, std::uint64_t sfnt_pos);
 
 // A collection's offsetTable: where each member's sfnt header stands.
 std::vector<std::uint32_t> read_collection_offsets(const FontImage& font);

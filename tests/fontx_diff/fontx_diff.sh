@@ -10,14 +10,16 @@ if [ $# -ne 3 ]; then
     echo "usage: $0 TTF2KELMU MAKE_FONTX FONT_ROOT" >&2
     exit 2
 fi
+# The fonts by their rows in the table of system files.
+. "$(dirname "$0")/../../tools/test_deps.sh"
 missing=
-command -v python3 >/dev/null 2>&1 || missing="$missing python3"
-command -v pcf2bdf >/dev/null 2>&1 || missing="$missing pcf2bdf"
+command -v python3 >/dev/null 2>&1 || missing="$missing; no python3 (Debian package python3)"
+command -v pcf2bdf >/dev/null 2>&1 || missing="$missing; no pcf2bdf (Debian package pcf2bdf)"
 for font in k12 shnmk14 shnm7x14r; do
-    [ -f "$3/X11/misc/$font.pcf.gz" ] || missing="$missing $3/X11/misc/$font.pcf.gz"
+    system_file_check "$3/X11/misc/$font.pcf.gz" || missing="$missing; $system_file_missing"
 done
 if [ -n "$missing" ]; then
-    echo "skipped: missing$missing (apt-get install python3 pcf2bdf xfonts-a12k12 xfonts-shinonome)"
+    echo "skipped: ${missing#; }"
     [ "${CI:-}" = true ] && exit 1
     exit 77
 fi

@@ -1,11 +1,11 @@
 // Runs the tool on bitmap fonts and compares every cell of every A and J file
-// with the cell built from FreeType's rendering of the same strike. Without
-// arguments the fonts are Debian's Terminus fonts; otherwise each argument
-// names a font file under the font root, a collection included, whose every
-// member FreeType opens by its face index; --built-collection makes the
-// collection of built_collection.h instead. Exit status: 0 when all agree, 1
-// on any mismatch or problem, 77 (skipped) when the fonts are missing,
-// unless CI=true.
+// with the cell built from FreeType's rendering of the same strike. Each
+// argument names a font file of the system's (a row of the table in
+// tools/test_deps.sh), a collection included, whose every member FreeType
+// opens by its face index; --built-collection makes the collection of
+// built_collection.h instead. Exit status: 0 when all agree, 1 on any
+// mismatch or problem, 77 (skipped) when the fonts are missing, unless
+// CI=true or a font has no row in the table.
 
 #include <algorithm>
 #include <chrono>
@@ -30,32 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-
-std::vector<fs::path> find_terminus_fonts(const fs::path& root)
-{
-    std::vector<fs::path> fonts;
-    std::error_code ignored;
-    if (!fs::is_directory(root, ignored)) return fonts;
-    for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(ignored) && name.rfind("terminus", 0) == 0 &&
-            entry.path().extension() == ".otb")
-            fonts.push_back(entry.path());
-    }
-    std::sort(fonts.begin(), fonts.end());
-    return fonts;
-}
-
-int size_index_for(FT_Face face, const StrikeInfo& strike)
-{
-    // available_sizes follows the strikes' order; y_ppem is in 26.6.
-    auto matches = [&](int i) { return face->available_sizes[i].y_ppem == FT_Pos(strike.ppemY) * 64; };
-    if (strike.index < face->num_fixed_sizes && matches(strike.index)) return strike.index;
-    for (int i = 0; i < face->num_fixed_sizes; ++i)
-        if (matches(i)) return i;
-    return -1;
-}
 
 // One strike whose files the tool writes, and whether a later one writes
 // the same names over them.
@@ -89,17 +63,6 @@ std::string missing_bitmap_table(const std::vector<std::uint8_t>& font, std::uin
     if (!has("EBDT", "bdat")) return "bitmap data";
     if (!has("EBLC", "bloc")) return "bitmap location";
     return "";
-}
-
-// The unit a cell's glyph is looked up by: code page 932's, or the other
-// Unicode form where the font has no glyph for the first.
-int looked_up_unit(FT_Face face, const Code& code)
-{
-    const int other = other_unicode_form(code);
-    if (code.unit >= 0 && other >= 0 && FT_Get_Char_Index(face, FT_ULong(code.unit)) == 0 &&
-        FT_Get_Char_Index(face, FT_ULong(other)) != 0)
-        return other;
-    return code.unit;
 }
 
 // A member's face with the (3,1) charmap the tool reads, or null.
@@ -302,10 +265,6 @@ int main(int argc, char** argv)
 {
     const auto started = std::chrono::steady_clock::now();
 
-    // KELMU_FONT_ROOT in the environment points the search elsewhere, which
-    // also shows what a machine without the fonts does.
-    const char* root_override = std::getenv("KELMU_FONT_ROOT");
-    const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
     std::vector<fs::path> fonts;
     ScratchDir built;
     if (argc == 2 && std::string(argv[1]) == "--built-collection") {
@@ -313,15 +272,12 @@ int main(int argc, char** argv)
         write_file_bytes(fonts.back(), twin_collection());
     } else if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
-            const fs::path font = root / argv[i];
-            std::error_code ignored;
-            if (!fs::is_regular_file(font, ignored)) return cannot_run("no " + font.string());
-            fonts.push_back(font);
+            if (const int status = system_file_status(argv[i])) return status;
+            fonts.push_back(argv[i]);
         }
     } else {
-        fonts = find_terminus_fonts(root);
-        if (fonts.empty())
-            return cannot_run("no terminus*.otb under " + root.string() + " (Debian package fonts-terminus-otb)");
+        std::printf("usage: freetype_diff FONT... | --built-collection\n");
+        return 1;
     }
 
     const Library library = open_freetype();

@@ -1,4 +1,4 @@
-// Converts X11 bitmap fonts (PCF, each argument a file under the font root)
+// Converts X11 bitmap fonts (PCF, each argument a file of the system's table)
 // with fonttosfnt, runs the tool on each result and compares every cell of
 // its A and J files with FreeType's rendering of the original PCF file: the
 // cell of JIS X 0208 position (j1, j2) with the font's code j1 << 8 | j2 in a
@@ -318,16 +318,12 @@ int main(int argc, char** argv)
         std::printf("usage: x11_diff FONT.pcf[.gz]...\n");
         return 1;
     }
-    const char* root_override = std::getenv("KELMU_FONT_ROOT");
-    const fs::path root = root_override && *root_override ? root_override : KELMU_FONT_ROOT;
     std::vector<fs::path> fonts;
     for (int i = 1; i < argc; ++i) {
-        const fs::path font = root / argv[i];
-        std::error_code ignored;
-        if (!fs::is_regular_file(font, ignored))
-            return cannot_run("no " + font.string() + " (Debian packages xfonts-a12k12, xfonts-shinonome)");
-        fonts.push_back(font);
+        if (const int status = system_file_status(argv[i])) return status;
+        fonts.push_back(argv[i]);
     }
+    if (const int status = x11_encodings_status()) return status;
     if (!on_path("fonttosfnt")) return cannot_run("no fonttosfnt on PATH (Debian package xfonts-utils)");
 
     const Library library = open_freetype();

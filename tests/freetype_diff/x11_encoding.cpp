@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/system_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,6 +31,15 @@ std::vector<std::string> words_of(const std::string& line)
 unsigned number(const std::string& word)
 {
     return static_cast<unsigned>(std::strtoul(word.c_str(), nullptr, 0));
+}
+
+constexpr char x11_encodings_dir[] = "/usr/share/fonts/X11/encodings/encodings.dir";
+
+// A file of the system's is read only by its row of the table.
+void require_row(const fs::path& path)
+{
+    const SystemFile file = system_file(path.string());
+    if (file.status == SystemFile::unlisted) throw std::runtime_error(file.message);
 }
 
 // The encoding file an encodings.dir names for charset, or an empty path.
@@ -138,13 +149,23 @@ X11Mapping x11_unicode_mapping(const std::string& charset_name, const fs::path& 
     if (charset == "iso8859-1") return identity(0xFF);
 
     const char* directory = std::getenv("FONT_ENCODINGS_DIRECTORY");
-    const fs::path default_dir =
-        directory && *directory ? fs::path(directory) : fs::path("/usr/share/fonts/X11/encodings/encodings.dir");
+    const bool system_dir = !(directory && *directory);
+    const fs::path default_dir = system_dir ? fs::path(x11_encodings_dir) : fs::path(directory);
     for (const fs::path& dir_file : {font_dir / "encodings.dir", default_dir}) {
+        std::error_code ignored;
+        const bool from_system = dir_file == default_dir ? system_dir : fs::exists(dir_file, ignored);
+        if (from_system) require_row(dir_file);
         const fs::path file = listed_file(dir_file, charset);
         if (file.empty()) continue;
+        if (from_system) require_row(file);
         const std::vector<std::uint8_t> bytes = read_maybe_gzipped(file);
         return parse_encoding(std::string(bytes.begin(), bytes.end()), file.string());
     }
     throw std::runtime_error("no encoding file lists " + charset);
+}
+
+int x11_encodings_status()
+{
+    const char* directory = std::getenv("FONT_ENCODINGS_DIRECTORY");
+    return directory && *directory ? 0 : system_file_status(x11_encodings_dir);
 }

@@ -22,5 +22,12 @@ struct X11Mapping {
 
 // charset is CHARSET_REGISTRY-CHARSET_ENCODING, any case. The encodings.dir
 // beside the font is read first, then FONT_ENCODINGS_DIRECTORY's or X11's
-// default one. Throws std::runtime_error for a charset neither lists.
+// default one. Throws std::runtime_error for a charset neither lists, and
+// for a file of the system's that the table of tools/test_deps.sh does not
+// list.
 X11Mapping x11_unicode_mapping(const std::string& charset, const std::filesystem::path& font_dir);
+
+// Exit status for the test program: 0 when X11's default encodings.dir is
+// there or FONT_ENCODINGS_DIRECTORY names another; otherwise that of
+// system_file_status.
+int x11_encodings_status();

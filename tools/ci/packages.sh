@@ -9,10 +9,12 @@
 # converts examples/sample.ttf and its kelmu2png draws every file that gives,
 # and each file must be byte for byte what the build's own programs write; its
 # Depends must name the package of the zlib that kelmu2png was linked
-# against; its copyright file must carry the licence of LICENSE, its
+# against, and of the FreeType that ttf2kelmu was, where it was; its
+# copyright file must carry the licence of LICENSE and credit FreeType, its
 # changelog.gz the package's version, its gzipped manual pages the pages of
 # man/. The zip must hold ttf2kelmu.exe and kelmu2png.exe, the README, the
-# licence and both manual pages as text.
+# licence and both manual pages as text, and FreeType's licence where the
+# exe was built with FreeType.
 #
 # A package or check that cannot be made here (no dpkg-shlibdeps, no lintian
 # and not root, no kelmu2png, no Windows build) is skipped, which with CI=true
@@ -144,6 +146,12 @@ check_deb() {
   local holder
   holder=$(sed -n 's/^Copyright (c) //p' "$root/LICENSE")
   grep -qx "Copyright: $holder" "$copyright" || fail "the copyright file does not name $holder"
+  # FreeType's credit: its makers and both of Debian's licences for it.
+  local credit
+  credit=$(sed -n '/^Comment: ttf2kelmu draws outline fonts with FreeType/,/^[^ ]/p' "$copyright" | tr '\n' ' ' | tr -s ' ')
+  for words in "The FreeType Project" "FreeType License (FTL)" "GNU GPL, version 2 or later" libfreetype6; do
+    grep -qF "$words" <<<"$credit" || fail "the copyright file's credit of FreeType does not say \"$words\""
+  done
 
   local logged version
   logged=$(gzip -dc "$unpacked/$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
@@ -157,6 +165,13 @@ check_deb() {
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -Eq "(^|, )$z_pkg( |,|$)" <<<"$depends" ||
     fail "Depends ($depends) does not name $z_pkg, the package of $z_lib"
+  local ft_lib ft_pkg
+  ft_lib=$(ldd "$linux_build/ttf2kelmu" | awk '$1 ~ /^libfreetype\./ { print $3 }')
+  if [ -n "$ft_lib" ]; then
+    ft_pkg=$(package_of "$ft_lib") || fail "no package owns $ft_lib"
+    grep -Eq "(^|, )$ft_pkg( |,|$)" <<<"$depends" ||
+      fail "Depends ($depends) does not name $ft_pkg, the package of $ft_lib"
+  fi
   echo "Depends: $depends"
 
   # Both programs of the package against the build's, on the sample font.
@@ -206,6 +221,16 @@ check_zip() {
   local got=$work/unzipped/$top
   cmp "$root/README.md" "$got/README.md"
   cmp "$root/LICENSE" "$got/LICENSE"
+  # FreeType linked into the exe: its licence beside ours, as its source has it.
+  local freetype
+  freetype=$(sed -n 's/^KELMU_FREETYPE_PREFIX:PATH=//p' "$win_build/CMakeCache.txt")
+  if [ -n "$freetype" ]; then
+    cmp "$freetype/FTL.TXT" "$got/FreeType-FTL.TXT" || fail "the zip has no FreeType-FTL.TXT of the FreeType the exe was built with"
+    grep -q 'The FreeType Project LICENSE' "$got/FreeType-FTL.TXT" || fail "FreeType-FTL.TXT is not FreeType's licence"
+    echo "FreeType-FTL.TXT: the licence of the FreeType in ttf2kelmu.exe"
+  elif grep -qx "$top/FreeType-FTL.TXT" <<<"$listing"; then
+    fail "the zip has FreeType's licence, but the exe was built without FreeType"
+  fi
   local program page
   for program in ttf2kelmu kelmu2png; do
     [ "$(head -c 2 "$got/$program.exe")" = MZ ] || fail "$program.exe in the zip is no Windows program"

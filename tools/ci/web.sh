@@ -5,7 +5,8 @@
 #
 # Builds the converter as WebAssembly with Debian's emscripten (web/build.sh),
 # converts the test fonts with it under node and with the Linux build, and
-# requires the same lines and bytes; then drives the page in Debian's
+# requires the same lines and bytes, IPAGothic at -s 12 and the Misaki fonts
+# at -s 8 among them where the converter draws outlines; then drives the page in Debian's
 # Chromium, headless, served on 127.0.0.1, through Playwright (npm's
 # playwright-core, which downloads no browser of its own).
 #
@@ -24,7 +25,11 @@ fi
 linux_build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 web_build=${KELMU_WEB_BUILD:-$root/build-web}
+. "$root/tools/test_deps.sh"
 collection=/usr/share/fonts/truetype/arphic/uming.ttc
+ipagothic=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+misaki_fonts=(/usr/share/fonts/truetype/misaki/misaki_gothic.ttf /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf
+              /usr/share/fonts/truetype/misaki/misaki_mincho.ttf)
 started=$SECONDS
 
 for f in "$linux_build/ttf2kelmu" "$linux_build/kelmu2png"; do
@@ -47,7 +52,12 @@ if command -v node >/dev/null 2>&1 && npm_missing; then missing+=(npm); fi
 if [ -z "${KELMU_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 && [ ! -x /usr/bin/chromium ]; then
   missing+=(chromium)
 fi
-[ -f "$collection" ] || missing+=(fonts-arphic-uming)
+system_file_check "$collection" || missing+=("$(system_file_package "$collection")")
+for f in "$ipagothic" "${misaki_fonts[@]}"; do
+  system_file_check "$f" || missing+=("$(system_file_package "$f")")
+done
+# FreeType's source is unpacked with dpkg-source.
+command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
 
 log=${TMPDIR:-/tmp}/kelmu-web-apt.log
 install_packages() {
@@ -82,7 +92,9 @@ echo "web: building the page"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 bash "$root/web/build.sh" "$web_build"
 
 echo "web: the WebAssembly converter under node against the Linux build"
-node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sample.ttf" "$collection"
+# The outline fonts as they are (a refusal and bitmap strikes), then drawn.
+node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sample.ttf" "$collection" \
+  "$ipagothic" "${misaki_fonts[@]}" "12:$ipagothic" "${misaki_fonts[@]/#/8:}"
 
 echo "web: the page in Chromium"
 node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection"

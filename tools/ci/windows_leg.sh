@@ -4,13 +4,17 @@
 #   tools/ci/windows_leg.sh LINUX_BUILD_DIR
 #
 # Cross-builds ttf2kelmu.exe and kelmu2png.exe with mingw-w64 (zlib linked in
-# from libz-mingw-w64-dev's libz.a), checks that they import only system
+# from libz-mingw-w64-dev's libz.a, FreeType built on it from Debian's source by
+# tools/build_freetype.sh and kept in the build directory between runs;
+# where that source cannot be had, the exe draws no outlines, which with
+# CI=true is a failure), checks that they import only system
 # DLLs, runs the end-to-end tests against ttf2kelmu.exe under wine and against
 # the Linux binary natively, and requires both runs to leave the same files;
 # then converts examples/sample.ttf, the seeds' X11 and FONTX2 fonts and
 # Debian's k12 (as PCF, and Unicode-coded FONTX2 made from it) with both
 # builds, draws every file with both kelmu2png builds, and requires the same
-# lines and the same bytes.
+# lines and the same bytes; so do IPAGothic at -s 12 and the Misaki fonts at
+# -s 8, where the converter draws outlines.
 #
 # As root it installs what is missing from Debian's packages (wine32 needs the
 # i386 architecture). Not root and something missing: the leg is skipped, which
@@ -56,6 +60,17 @@ command -v wine >/dev/null 2>&1 || missing+=(wine)
 # A wine without its 32-bit half starts a 32-bit exe as a silent no-op.
 have_pkg wine32:i386 || missing+=(wine32:i386)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+. "$root/tools/test_deps.sh"
+k12=/usr/share/fonts/X11/misc/k12.pcf.gz
+system_file_check "$k12" || missing+=("$(system_file_package "$k12")")
+# FreeType's source is unpacked with dpkg-source; the outline fonts compared.
+command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
+ipagothic=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+misaki_fonts=(/usr/share/fonts/truetype/misaki/misaki_gothic.ttf /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf
+              /usr/share/fonts/truetype/misaki/misaki_mincho.ttf)
+for f in "$ipagothic" "${misaki_fonts[@]}"; do
+  system_file_check "$f" || missing+=("$(system_file_package "$f")")
+done
 
 install_seconds=0
 if [ ${#missing[@]} -gt 0 ]; then
@@ -85,10 +100,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "== FreeType for the exe"
+freetype_start=$SECONDS
+# Empty, the cache forgets an earlier run's FreeType.
+freetype_prefix=
+status=0
+KELMU_JOBS=${KELMU_JOBS:-$(nproc)} bash "$root/tools/build_freetype.sh" "$win_build/freetype" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >"$work/freetype.out" || status=$?
+sed '$d' "$work/freetype.out"
+if [ "$status" = 0 ]; then
+  freetype_prefix=$(tail -n 1 "$work/freetype.out")
+elif [ "$status" = 3 ]; then
+  echo "windows leg: the exe is built without FreeType and draws no outlines"
+  if [ "${CI:-}" = true ]; then echo "CI=true: a Windows build without FreeType is a failure" >&2; exit 1; fi
+else
+  echo "windows leg: building FreeType failed" >&2
+  exit 1
+fi
+freetype_seconds=$(( SECONDS - freetype_start ))
+
 echo "== cross build into $win_build"
 build_start=$SECONDS
 cmake -S "$root" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DKELMU_FREETYPE_PREFIX="$freetype_prefix" >/dev/null
 # Only the two programs: the other targets are Linux tools.
 cmake --build "$win_build" -j "${KELMU_JOBS:-$(nproc)}" --target ttf2kelmu kelmu2png >/dev/null
 build_seconds=$(( SECONDS - build_start ))
@@ -192,39 +226,42 @@ sample_files=$(find "$work/sample-linux" -type f -name '*.bin' | wc -l)
 if [ "$sample_files" = 0 ]; then echo "windows leg: the sample font gave no files" >&2; exit 1; fi
 echo "sample font: $sample_files files, byte for byte the same"
 
-# Converts each font with both builds in a folder of its own, and requires
-# the same lines and the same files.
+# Converts each font with both builds in a folder of its own, the options
+# of convert_options before it, and requires the same lines and the same
+# files.
+convert_options=()
 convert_on_both() {
-  local font name status_l status_w
+  local font name dir status_l status_w
   for font in "$@"; do
     name=$(basename "$font")
-    mkdir "$work/font-linux-$name" "$work/font-windows-$name"
-    cp "$font" "$work/font-linux-$name/"
-    cp "$font" "$work/font-windows-$name/"
+    dir=$name${convert_options[*]+$(tr -c 'A-Za-z0-9\n' _ <<<"${convert_options[*]}")}
+    mkdir "$work/font-linux-$dir" "$work/font-windows-$dir"
+    cp "$font" "$work/font-linux-$dir/"
+    cp "$font" "$work/font-windows-$dir/"
     status_l=0
     status_w=0
-    (cd "$work/font-linux-$name" && "$linux_exe" "$name" >../font-linux.out 2>&1) || status_l=$?
-    (cd "$work/font-windows-$name" && wine "$exe" "$name" >../font-windows.out 2>&1) || status_w=$?
+    (cd "$work/font-linux-$dir" && "$linux_exe" "${convert_options[@]}" "$name" >../font-linux.out 2>&1) || status_l=$?
+    (cd "$work/font-windows-$dir" && wine "$exe" "${convert_options[@]}" "$name" >../font-windows.out 2>&1) || status_w=$?
     if [ "$status_l" != 0 ] || [ "$status_w" != 0 ]; then
       cat "$work/font-linux.out" "$work/font-windows.out" >&2
-      echo "windows leg: converting $name failed (Linux $status_l, Windows $status_w)" >&2
+      echo "windows leg: converting ${convert_options[*]} $name failed (Linux $status_l, Windows $status_w)" >&2
       exit 1
     fi
     if ! diff <(cat "$work/font-linux.out") <(tr -d '\r' <"$work/font-windows.out") >&2 ||
-       ! diff -r "$work/font-linux-$name" "$work/font-windows-$name" >&2; then
-      echo "windows leg: the two builds differ on $name" >&2
+       ! diff -r "$work/font-linux-$dir" "$work/font-windows-$dir" >&2; then
+      echo "windows leg: the two builds differ on ${convert_options[*]} $name" >&2
       exit 1
     fi
   done
 }
 
 # X11 fonts in each form: BDF, PCF and their gzip files, from the seeds the
-# Linux build makes, and Debian's k12 where it is installed.
+# Linux build makes, and Debian's k12.
 echo "== X11 fonts"
 x11_fonts=()
 "$linux_build/fuzz/make_seeds" "$work/seeds" >/dev/null
 for f in "$work"/seeds/x11-*; do x11_fonts+=("$f"); done
-[ -f /usr/share/fonts/X11/misc/k12.pcf.gz ] && x11_fonts+=(/usr/share/fonts/X11/misc/k12.pcf.gz)
+x11_fonts+=("$k12")
 if [ ${#x11_fonts[@]} -lt 10 ]; then echo "windows leg: only ${#x11_fonts[@]} X11 fonts to convert" >&2; exit 1; fi
 convert_on_both "${x11_fonts[@]}"
 echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byte for byte the same"
@@ -234,8 +271,7 @@ echo "X11 fonts: ${#x11_fonts[@]} fonts (BDF, PCF and gzip), lines and files byt
 echo "== FONTX2 fonts"
 fontx_fonts=()
 for f in "$work"/seeds/fontx-*; do fontx_fonts+=("$f"); done
-k12=/usr/share/fonts/X11/misc/k12.pcf.gz
-if [ -f "$k12" ] && command -v python3 >/dev/null 2>&1 && command -v pcf2bdf >/dev/null 2>&1; then
+if command -v python3 >/dev/null 2>&1 && command -v pcf2bdf >/dev/null 2>&1; then
   python3 "$root/tools/make_fontx.py" "$k12" "$work/k12-unicode.fnt" --codes unicode >/dev/null
   fontx_fonts+=("$work/k12-unicode.fnt")
 fi
@@ -243,6 +279,41 @@ if [ ${#fontx_fonts[@]} -lt 8 ]; then echo "windows leg: only ${#fontx_fonts[@]}
 convert_on_both "${fontx_fonts[@]}"
 echo "FONTX2 fonts: ${#fontx_fonts[@]} fonts (single-byte, Shift_JIS, Unicode, overflowed, padded, gzip, tall," \
   "wide, k12 where made), lines and files byte for byte the same"
+
+# Outline fonts drawn by both builds' FreeType: IPAGothic at 12 pixels and
+# the Misaki fonts at 8, by --version's second line "FreeType X.Y.Z" (a
+# converter older than outline drawing has no such line).
+echo "== outline fonts"
+engine_l=$("$linux_exe" --version | sed -n 2p)
+engine_w=$(cd "$work" && wine "$exe" --version | tr -d '\r' | sed -n 2p)
+outline_note=
+case "$engine_l" in
+  "FreeType "*)
+    if [ "$engine_w" = "built without FreeType" ]; then
+      # Said when FreeType was built, and failed there with CI=true.
+      outline_note="not compared: the exe is $engine_w"
+    elif [ "$engine_w" != "$engine_l" ]; then
+      echo "windows leg: the Linux build draws with $engine_l, the exe's --version says \"$engine_w\"" >&2
+      exit 1
+    fi ;;
+  "built without FreeType")
+    outline_note="not compared: the Linux build is $engine_l"
+    if [ "${CI:-}" = true ]; then echo "CI=true: outline fonts $outline_note" >&2; exit 1; fi ;;
+  *) outline_note="not compared: this converter draws no outlines yet" ;;
+esac
+if [ -z "$outline_note" ]; then
+  before=$(find "$work" -path "$work/font-linux-*" -name '*.bin' | wc -l)
+  convert_options=(-s 12)
+  convert_on_both "$ipagothic"
+  convert_options=(-s 8)
+  convert_on_both "${misaki_fonts[@]}"
+  convert_options=()
+  outline_files=$(( $(find "$work" -path "$work/font-linux-*" -name '*.bin' | wc -l) - before ))
+  # An A and a J file for each of the four.
+  if [ "$outline_files" -lt 8 ]; then echo "windows leg: the outline fonts gave only $outline_files files" >&2; exit 1; fi
+  outline_note="IPAGothic -s 12 and ${#misaki_fonts[@]} Misaki fonts -s 8 with $engine_l: $outline_files files, lines and files byte for byte the same"
+fi
+echo "outline fonts: $outline_note"
 
 # Every cell file drawn by each kelmu2png, in one run for all of them.
 status_l=0
@@ -274,4 +345,5 @@ wine_started=false
 echo "windows leg passed: $win_passed end-to-end tests under wine ($win_skipped skipped)," \
   "$runs runs and $files files identical to Linux, $sample_files sample files and" \
   "$sample_images images identical;" \
-  "install ${install_seconds} s, build ${build_seconds} s, leg $(( SECONDS - started )) s"
+  "outline fonts $outline_note;" \
+  "install ${install_seconds} s, FreeType ${freetype_seconds} s, build ${build_seconds} s, leg $(( SECONDS - started )) s"

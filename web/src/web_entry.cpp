@@ -59,8 +59,13 @@ int kelmu_count_strikes(const std::uint8_t* bytes, std::size_t size)
 // stay on disk. Each strike's files beginning and each file complete is
 // posted to the page as it happens. With ank_bytes, the A files take that
 // font's A cells, as -a does; ank_name names it in its lines.
-int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* ank_bytes,
-                       std::size_t ank_size, const char* ank_name)
+// outline_sizes and outline_hinting are the values of -s and --hinting as
+// the command line spells them, already checked by the page (null or empty:
+// not given); until the converter draws outlines, sizes end the run as a
+// build without FreeType ends it.
+int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* ank_bytes,
+                      std::size_t ank_size, const char* ank_name, const char* outline_sizes,
+                      const char* outline_hinting)
 {
     files.clear();
     files.shrink_to_fit();
@@ -80,7 +85,10 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
         std::fflush(stdout);
         post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
     };
+    (void)outline_hinting;
     try {
+        if (outline_sizes && *outline_sizes)
+            fail("this build draws no outlines (built without FreeType; install libfreetype-dev and build again)");
         if (ank_bytes) ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
         // A pair writes only the strikes whose heights the -a font has.
         try {
@@ -102,7 +110,7 @@ int kelmu_convert_pair(const std::uint8_t* bytes, std::size_t size, const std::u
 
 int kelmu_convert(const std::uint8_t* bytes, std::size_t size)
 {
-    return kelmu_convert_pair(bytes, size, nullptr, 0, nullptr);
+    return kelmu_convert_run(bytes, size, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 int kelmu_file_count() { return static_cast<int>(files.size()); }
@@ -112,6 +120,10 @@ std::size_t kelmu_file_size(int i) { return files[static_cast<std::size_t>(i)].b
 // The header of the file's blank cells: the widthMax of the strike it is of,
 // for a pair's A file that of the -a font's strike.
 int kelmu_file_width_max(int i) { return width_max[static_cast<std::size_t>(i)]; }
+// The cells of codes without a glyph, in the file's order: the page marks
+// these, and not a glyph drawn empty at the same advance.
+int kelmu_file_no_glyph_count(int i) { return static_cast<int>(files[static_cast<std::size_t>(i)].no_glyph_cells.size()); }
+const std::uint16_t* kelmu_file_no_glyph_cells(int i) { return files[static_cast<std::size_t>(i)].no_glyph_cells.data(); }
 
 // The cell layout, so that the page draws what the converter writes.
 int kelmu_cell_size() { return cell_size; }

@@ -6,8 +6,13 @@
 // sheet by its pixels against kelmu2png's image, the blank cells it marks
 // by the widthMax the converter gave; a pair, its second font chosen,
 // changed and cleared on the page, against the Linux build's -a run, and
-// its A sheet drawn with the second font's ink; the page opened from disk
-// and serve.mjs on the port it is given.
+// its A sheet drawn with the second font's ink; the status of each run in
+// words; a long error line wrapped; the cells of codes without a glyph
+// marked, and not glyphs without ink; the list of files in line at 400 px
+// and the J sheet first fitting its box; fonts chosen while the converter
+// is still loading (its .wasm answered late), and a half-width font chosen
+// first; no request failed on the server; the page opened from disk and
+// serve.mjs on the port it is given; FreeType's credit and licence.
 //
 //   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -19,13 +24,15 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 import { unzipSync } from 'fflate';
-import { makeFixtures, makeAnkFixtures, sbitBlankCodes } from './fixtures.mjs';
+import { makeFixtures, makeAnkFixtures, sbitBlankCodes, spaceGlyphCells } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
+import { requireFont } from './system_files.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const [linuxBuild, sample, collection] = process.argv.slice(2);
+if (collection) requireFont(collection);
 const exe = path.join(linuxBuild, 'ttf2kelmu');
 const kelmu2png = path.join(linuxBuild, 'kelmu2png');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-browser-'));
@@ -53,10 +60,14 @@ const browser = await chromium.launch({
 const context = await browser.newContext({ acceptDownloads: true, deviceScaleFactor: 1, viewport: { width: 1400, height: 1000 } });
 const page = await context.newPage();
 const strayRequests = [];
-page.on('request', (r) => { if (!r.url().startsWith(origin + '/') && !/^(blob|data):/.test(r.url())) strayRequests.push(r.url()); });
-context.on('request', (r) => { if (!r.url().startsWith(origin + '/') && !/^(blob|data):/.test(r.url())) strayRequests.push(r.url()); });
+// The test's own servers: this one, and the one that answers late.
+const origins = [origin];
+const stray = (u) => !origins.some((o) => u.startsWith(o + '/')) && !/^(blob|data):/.test(u);
+page.on('request', (r) => { if (stray(r.url())) strayRequests.push(r.url()); });
+context.on('request', (r) => { if (stray(r.url())) strayRequests.push(r.url()); });
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
+page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(`console: ${m.text()}`); });
 await page.goto(origin + '/');
 await page.waitForFunction(() => document.getElementById('status').dataset.ready === 'true');
 // Every status the page shows, for the progress it reports.
@@ -67,16 +78,19 @@ await page.evaluate(() => {
 });
 
 // What the page shows once the run that action starts is done.
-async function shownAfter(action) {
-  await page.evaluate(() => { delete document.getElementById('status').dataset.done; window.statusTexts = []; });
+async function shownAfter(action, on = page) {
+  await on.evaluate(() => { delete document.getElementById('status').dataset.done; window.statusTexts = []; });
   await action();
-  await page.waitForFunction(() => document.getElementById('status').dataset.done === 'true', null, { timeout: 120000 });
-  return page.evaluate(() => ({
+  return shownWhenDone(on);
+}
+async function shownWhenDone(on, timeout = 120000) {
+  await on.waitForFunction(() => document.getElementById('status').dataset.done === 'true', null, { timeout });
+  return on.evaluate(() => ({
     log: document.getElementById('log').textContent,
     status: Number(document.getElementById('log').dataset.status),
     ms: Number(document.getElementById('status').dataset.ms),
     status_text: document.getElementById('status').textContent,
-    statuses: window.statusTexts,
+    statuses: window.statusTexts || [],
     sheet: document.getElementById('viewer').hidden ? null : document.getElementById('sheet').dataset.file,
   }));
 }
@@ -99,17 +113,34 @@ function progressWrong(linux, shown) {
   return [`the progress shown was ${JSON.stringify(progress)}, not ${JSON.stringify(expected)}`];
 }
 
-async function downloadOf(locator) {
-  const [download] = await Promise.all([page.waitForEvent('download'), locator.click()]);
+async function downloadOf(locator, on = page) {
+  const [download] = await Promise.all([on.waitForEvent('download'), locator.click()]);
   const saved = path.join(work, `download-${Date.now()}-${download.suggestedFilename()}`);
   await download.saveAs(saved);
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(saved) };
 }
 
 // The zip's files, in the order the tool wrote them.
-async function zipFiles() {
-  const zip = await downloadOf(page.locator('#zip'));
+async function zipFiles(on = page) {
+  const zip = await downloadOf(on.locator('#zip'), on);
   return { name: zip.name, files: Object.entries(unzipSync(new Uint8Array(zip.bytes))).map(([name, bytes]) => ({ name, bytes })) };
+}
+
+// The status a finished run shows, in words, its time aside: run names the
+// font, and the -a font where there is one.
+const escaped = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+function statusWrong(linux, run, text) {
+  const count = linux.files.size;
+  const files = count === 1 ? '1 file' : `${count} files`;
+  const error = linux.stderr.trim().replace(/^Error: /, '').replace(/\.*$/, '.');
+  const last = linux.stdout.split('\n').filter(Boolean).pop() || '';
+  let want;
+  if (linux.status === 0 && count === 0) want = new RegExp(`^${escaped(last.trim())} \\(${escaped(run)}, \\d+ ms\\)$`);
+  else if (linux.status === 0) want = new RegExp(`^Converted ${escaped(run)}: ${files} in \\d+ ms\\.$`);
+  else if (count === 0) want = `${run} could not be converted: ${error} No file was written.`;
+  else want = `${run} was converted only in part: ${error} The ${files} written before that are below.`;
+  const right = typeof want === 'string' ? text === want : want.test(text);
+  return right ? [] : [`the status says ${JSON.stringify(text)}, not ${JSON.stringify(String(want))}`];
 }
 
 const fixtures = makeFixtures(work, sample);
@@ -145,6 +176,7 @@ for (const c of cases) {
   if (linux.status === 0 && !linux.files.size && !shown.status_text.startsWith(nothingWritten.trim() + ' ('))
     wrong.push(`a run that wrote nothing shows ${JSON.stringify(shown.status_text)}`);
   if (c.sheet && shown.sheet !== c.sheet) wrong.push(`the sheet shown first is ${shown.sheet}, not ${c.sheet}`);
+  wrong.push(...statusWrong(linux, c.font.name, shown.status_text));
   if (c.each) {
     const links = page.locator('#files a.download');
     const each = [];
@@ -298,11 +330,7 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
     if (linux.files.size && zip.name !== zipName(step.font.name)) wrong.push(`the zip is named ${zip.name}`);
     if (linux.status === 0) wrong.push(...progressWrong(linux, shown));
     const run = ank ? `${step.font.name} with A cells from ${ank.name}` : step.font.name;
-    // A pair that writes nothing says why in the converter's words.
-    const lastLine = linux.stdout.split('\n').filter(Boolean).pop();
-    const verdict = linux.status === 0 && !linux.files.size ? `${lastLine.trim()} (`
-      : `${linux.status === 0 ? 'Converted' : 'Failed (exit status 1)'}: ${run}, ${linux.files.size} files in `;
-    if (!shown.status_text.startsWith(verdict)) wrong.push(`the status says ${JSON.stringify(shown.status_text)}, not ${JSON.stringify(verdict + '…')}`);
+    wrong.push(...statusWrong(linux, run, shown.status_text));
     const picked = await page.evaluate(() => ({
       name: document.getElementById('ank-name').textContent,
       clear: !document.getElementById('ank-clear-part').hidden,
@@ -371,6 +399,269 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
   await shownAfter(() => page.click('#ank-clear'));
   check(`${name} of -a ${ank.name}: drawn as kelmu2png draws it, the ink of "A" the A font's, blank cells by its widthMax`, wrong);
 }
+
+// The page credits FreeType: its link serves the licence of the FreeType the
+// converter was built with. A page built without FreeType has none to link:
+// skipped, and with CI=true failed.
+{
+  const licence = path.join(web, 'gen', 'FreeType-FTL.txt');
+  if (!fs.existsSync(licence)) {
+    console.log('skip FreeType\'s licence on the page: the page was built without FreeType');
+    if (process.env.CI === 'true') failed++;
+  } else {
+    const wrong = [];
+    const link = await page.evaluate(() => {
+      const a = document.getElementById('freetype-licence');
+      return a && { href: a.href, text: a.closest('p').textContent.replace(/\s+/g, ' ').trim() };
+    });
+    if (!link) wrong.push('the page has no link to FreeType\'s licence');
+    else {
+      if (!link.text.includes('FreeType') || !link.text.includes('The FreeType Project')) wrong.push(`its line says ${JSON.stringify(link.text)}`);
+      const served = await page.evaluate(async (href) => {
+        const r = await fetch(href);
+        return r.ok ? r.text() : `HTTP ${r.status}`;
+      }, link.href);
+      if (served !== fs.readFileSync(licence, 'utf8')) wrong.push(`${link.href} serves ${JSON.stringify(served.slice(0, 60))}, not gen/FreeType-FTL.txt`);
+      else if (!served.includes('The FreeType Project LICENSE')) wrong.push('gen/FreeType-FTL.txt is not FreeType\'s licence');
+    }
+    check('FreeType credited on the page, its licence linked and served', wrong);
+  }
+}
+
+// A long error line wraps inside the box that shows the lines, at the width
+// of the page and at 400 px: here the -a font's name, of 180 letters without
+// a space, in its error line.
+{
+  const wrong = [];
+  const long = { name: `webank-corrupt-${'long'.repeat(40)}.bdf.gz`, file: '' };
+  long.file = path.join(work, long.name);
+  fs.copyFileSync(ankNamed('webank-corrupt.bdf.gz').file, long.file);
+  const font = fixture('webcheck.bdf');
+  await convert(font.file);
+  const linux = linuxRun(exe, font.file, long);
+  for (const width of [1400, 400]) {
+    await page.setViewportSize({ width, height: 1000 });
+    const shown = await shownAfter(() => page.setInputFiles('#pick-ank', long.file));
+    if (shown.log !== linux.stdout + linux.stderr) wrong.push(`at ${width} px the page shows ${JSON.stringify(shown.log)}`);
+    const box = await page.evaluate(() => {
+      const log = document.getElementById('log');
+      const err = log.querySelector('.err');
+      const right = log.getBoundingClientRect().right;
+      return {
+        lines: err ? err.getClientRects().length : 0,
+        past: err ? [...err.getClientRects()].filter((r) => r.right > right + 0.5).length : 0,
+        overflow: log.scrollWidth - log.clientWidth,
+        page: document.documentElement.scrollWidth - window.innerWidth,
+      };
+    });
+    if (box.lines < 2) wrong.push(`at ${width} px the error line takes ${box.lines} line boxes`);
+    if (box.past || box.overflow > 0) wrong.push(`at ${width} px the error line runs ${box.overflow} px past its box`);
+    if (box.page > 0) wrong.push(`at ${width} px the page is ${box.page} px wider than the window`);
+    wrong.push(...statusWrong(linux, `${font.name} with A cells from ${long.name}`, shown.status_text));
+    await shownAfter(() => page.click('#ank-clear'));
+  }
+  await page.setViewportSize({ width: 1400, height: 1000 });
+  check('a long error line wraps inside its box, at 1400 and at 400 px', wrong);
+}
+
+// Codes without a glyph are marked, and glyphs drawn without ink at the
+// widthMax are not, though their cells hold the same bytes: the space
+// (A cell 0) and U+3000 (J 0x2121) of webspace.bdf.
+{
+  const wrong = [];
+  const font = fixture('webspace.bdf');
+  await convert(font.file);
+  const files = linuxRun(exe, font.file).files;
+  const a = files.get('Webspace08x12A.bin');
+  const j = files.get('Webspace08x12J.bin');
+  const blankBytes = (bytes, cell) => bytes[cell * 32] === 8 && bytes.subarray(cell * 32 + 1, cell * 32 + 32).every((b) => !b);
+  if (!a || !j || !blankBytes(a, 0) || !blankBytes(a, 1) || !blankBytes(j, 0) || !blankBytes(j, 1))
+    wrong.push('the Linux build\'s cells of the space, U+3000 and the codes beside them are not all widthMax and nothing drawn');
+  const colour = (img, pitchX, pitchY, columns, c) => {
+    const i = (((Math.floor(c / columns) * pitchY + 1)) * img.width + (c % columns) * pitchX + 1) * 3;
+    return img.rgb.subarray(i, i + 3).toString('hex');
+  };
+  const want = (glyphs, c) => (glyphs.includes(c) ? 'ddeeff' : 'eeeeee');
+  await page.locator('#files li', { hasText: 'Webspace08x12A.bin' }).locator('button.view').click();
+  await page.selectOption('#zoom', '2');
+  await page.setChecked('#mark-blank', true);
+  const sheetA = decodePng(await page.locator('#sheet').screenshot());
+  const odd = [];
+  for (let c = 0; c < 159; c++) if (colour(sheetA, 33, 31, 16, c) !== want(spaceGlyphCells.a, c)) odd.push(`A cell ${c} ${colour(sheetA, 33, 31, 16, c)}`);
+  const box = await page.locator('#sheet').boundingBox();
+  await page.mouse.move(box.x + 5, box.y + 5);
+  const spaceHover = await page.textContent('#hover');
+  if (!spaceHover.endsWith('advance 8')) wrong.push(`the pointer over 0x20 shows ${JSON.stringify(spaceHover)}`);
+  await page.mouse.move(box.x + 33 + 5, box.y + 5);
+  const noGlyphHover = await page.textContent('#hover');
+  if (!noGlyphHover.endsWith('blank cell (widthMax 8)')) wrong.push(`the pointer over 0x21 shows ${JSON.stringify(noGlyphHover)}`);
+  await page.locator('#files li', { hasText: 'Webspace08x12J.bin' }).locator('button.view').click();
+  await page.selectOption('#zoom', '1');
+  await page.evaluate(() => { const f = document.getElementById('sheet-frame'); f.style.maxHeight = 'none'; f.style.maxWidth = 'none'; });
+  const sheetJ = decodePng(await page.locator('#sheet').screenshot());
+  await page.evaluate(() => { const f = document.getElementById('sheet-frame'); f.style.maxHeight = ''; f.style.maxWidth = ''; });
+  for (let c = 0; c < 94 * 94; c++) if (colour(sheetJ, 17, 16, 94, c) !== want(spaceGlyphCells.j, c)) odd.push(`J cell ${c} ${colour(sheetJ, 17, 16, 94, c)}`);
+  if (odd.length) wrong.push(`${odd.length} cells marked wrong: ${odd.slice(0, 6).join(', ')}`);
+  check('webspace.bdf: the codes without a glyph marked, not its space and U+3000 without ink', wrong);
+}
+
+// A page of its own, at 400 px: each file of a run on one line, its size
+// and button beside its name and in line with the others', nothing wider
+// than the window, and the sheet shown first within its box.
+async function freshPage(width, at = origin) {
+  const p = await context.newPage();
+  await p.setViewportSize({ width, height: 900 });
+  p.on('pageerror', (e) => pageErrors.push(String(e)));
+  p.on('console', (m) => { if (m.type() === 'error') pageErrors.push(`console: ${m.text()}`); });
+  await p.goto(at + '/');
+  return p;
+}
+const ready = (p) => p.waitForFunction(() => document.getElementById('status').dataset.ready === 'true');
+// The sheet's frame: where it lies, and whether it scrolls.
+const frameOf = (p) => p.evaluate(() => {
+  const f = document.getElementById('sheet-frame');
+  const r = f.getBoundingClientRect();
+  const c = document.getElementById('sheet');
+  return {
+    right: r.right, scrolls: f.scrollWidth > f.clientWidth || f.scrollHeight > f.clientHeight, zoom: document.getElementById('zoom').value,
+    shown: c.getBoundingClientRect().width, drawn: c.width, page: document.documentElement.scrollWidth - window.innerWidth,
+  };
+});
+{
+  const wrong = [];
+  const narrow = await freshPage(400);
+  await ready(narrow);
+  for (const font of [{ name: 'sample.ttf', file: sample }, { name: path.basename(collection), file: collection }]) {
+    const shown = await shownAfter(() => narrow.setInputFiles('#pick', font.file), narrow);
+    const rows = await narrow.evaluate(() => [...document.querySelectorAll('#files li')].map((li) => {
+      const name = li.querySelector('a.download').getClientRects()[0];
+      const size = li.querySelector('.size').getBoundingClientRect();
+      const button = li.querySelector('button.view').getBoundingClientRect();
+      return { text: li.textContent, nameTop: name.top, nameLines: li.querySelector('a.download').getClientRects().length,
+        sizeTop: size.top, sizeRight: size.right, buttonTop: button.top, buttonBottom: button.bottom, right: li.getBoundingClientRect().right };
+    }));
+    const linux = linuxRun(exe, font.file);
+    if (rows.length !== linux.files.size) wrong.push(`${font.name}: ${rows.length} files listed, not ${linux.files.size}`);
+    for (const r of rows) {
+      const middle = r.nameTop + 8;
+      if (Math.abs(r.sizeTop - r.nameTop) > 2 || middle < r.buttonTop || middle > r.buttonBottom)
+        wrong.push(`${font.name}: ${JSON.stringify(r.text)}: name at ${r.nameTop}, size at ${r.sizeTop}, button ${r.buttonTop}-${r.buttonBottom}`);
+      if (font.file === sample && r.nameLines !== 1) wrong.push(`${JSON.stringify(r.text)} takes ${r.nameLines} lines`);
+      if (r.right > 400) wrong.push(`${JSON.stringify(r.text)} ends at ${r.right} px`);
+    }
+    if (new Set(rows.map((r) => Math.round(r.sizeRight))).size > 1) wrong.push(`${font.name}: the sizes end at ${[...new Set(rows.map((r) => r.sizeRight))].join(', ')} px`);
+    const frame = await frameOf(narrow);
+    if (frame.scrolls || frame.right > 400 || frame.page > 0) wrong.push(`${font.name}: the sheet ${shown.sheet} at ${frame.zoom} does not fit: ${JSON.stringify(frame)}`);
+  }
+  await narrow.close();
+  check('at 400 px: each file in line, the sizes aligned, the first sheet in its box', wrong);
+}
+
+// The J sheet shown first fits its box, on a page whose zoom nobody chose;
+// the cell under the pointer is still the one named.
+{
+  const wrong = [];
+  const wide = await freshPage(1400);
+  await ready(wide);
+  const shown = await shownAfter(() => wide.setInputFiles('#pick', fixture('webcheck.bdf.gz').file), wide);
+  const frame = await frameOf(wide);
+  if (shown.sheet !== 'Webcheck12x12J.bin') wrong.push(`the sheet shown first is ${shown.sheet}`);
+  if (frame.scrolls || frame.right > 1400 || frame.page > 0) wrong.push(`the J sheet does not fit its box: ${JSON.stringify(frame)}`);
+  if (frame.zoom !== 'fit' || !(frame.shown < frame.drawn)) wrong.push(`the J sheet is shown at ${frame.zoom}, ${frame.shown} of ${frame.drawn} px wide`);
+  const box = await wide.locator('#sheet').boundingBox();
+  // JIS 0x3021 is row 16, column 1: cell 15 * 94.
+  const f = box.width / frame.drawn;
+  await wide.mouse.move(box.x + (1 + 8) * f, box.y + (15 * 16 + 1 + 6) * f);
+  const hover = await wide.textContent('#hover');
+  if (!hover.startsWith('JIS 0x3021 (row 16, column 1)')) wrong.push(`the pointer over JIS 0x3021 shows ${JSON.stringify(hover)}`);
+  // The A sheet then shown is at 2x, which fits; a zoom chosen stays.
+  await wide.locator('#files li', { hasText: 'Webcheck12x12A.bin' }).locator('button.view').click();
+  if (await wide.inputValue('#zoom') !== '2') wrong.push(`the A sheet is then shown at ${await wide.inputValue('#zoom')}`);
+  await wide.selectOption('#zoom', '1');
+  await wide.locator('#files li', { hasText: 'Webcheck12x12J.bin' }).locator('button.view').click();
+  if (await wide.inputValue('#zoom') !== '1') wrong.push(`a zoom chosen gives way to ${await wide.inputValue('#zoom')}`);
+  await wide.close();
+  check('the J sheet shown first fits its box, the pointer names its cells', wrong);
+}
+
+// A half-width font chosen first, on a page ready: the status says it is
+// kept for the pair and names it, and the font chosen next is paired.
+{
+  const wrong = [];
+  const p = await freshPage(1400);
+  await ready(p);
+  const ank = ankNamed('webank ア.bdf.gz');
+  await p.setInputFiles('#pick-ank', ank.file);
+  await p.waitForFunction(() => document.getElementById('ank-name').textContent !== 'the font itself');
+  const status = await p.textContent('#status');
+  if (!status.includes(`${ank.name} is kept for the pair`)) wrong.push(`the status says ${JSON.stringify(status)}`);
+  const font = fixture('webcheck.bdf');
+  const shown = await shownAfter(() => p.setInputFiles('#pick', font.file), p);
+  const linux = linuxRun(exe, font.file, ank);
+  if (shown.log !== linux.stdout + linux.stderr) wrong.push(`then the page shows ${JSON.stringify(shown.log)}`);
+  wrong.push(...differences(linux, { ...linux, files: (await zipFiles(p)).files }));
+  await p.close();
+  check(`a half-width font chosen first: "${status}"`, wrong);
+}
+
+// Chosen while the converter loads, its .wasm answered 2.5 s late: the font
+// chosen last is converted once it has loaded, with the half-width font
+// given then; the files are the Linux build's.
+const slow = await serve(web, 0, { delays: { '.wasm': 2500 } });
+const slowOrigin = `http://127.0.0.1:${slow.address().port}`;
+origins.push(slowOrigin);
+{
+  const webcheck = fixture('webcheck.bdf');
+  const webank = ankNamed('webank.bdf');
+  const loadCases = [
+    { what: 'a font', acts: [['#pick', webcheck]], font: webcheck },
+    { what: 'a font, then another in its place', acts: [['#pick', webcheck], ['#pick', { name: 'sample.ttf', file: sample }]], font: { name: 'sample.ttf', file: sample } },
+    { what: 'a half-width font, then a font', acts: [['#pick-ank', webank], ['#pick', webcheck]], font: webcheck, ank: webank },
+    { what: 'a font, then a half-width font', acts: [['#pick', webcheck], ['#pick-ank', webank]], font: webcheck, ank: webank },
+  ];
+  for (const c of loadCases) {
+    const wrong = [];
+    const started = Date.now();
+    const p = await freshPage(1400, slowOrigin);
+    for (const [input, font] of c.acts) {
+      const before = await p.textContent('#status');
+      if (!before.startsWith('Loading the converter…')) wrong.push(`before ${font.name} is chosen the status says ${JSON.stringify(before)}`);
+      await p.setInputFiles(input, font.file);
+    }
+    // The status names what it keeps.
+    const kept = c.ank ? [`${c.font.name} is kept`, `${c.ank.name} is kept for the pair`] : [`${c.font.name} is kept`];
+    await p.waitForFunction((k) => k.every((t) => document.getElementById('status').textContent.includes(t)), kept, { timeout: 2000 })
+      .catch(async () => wrong.push(`while loading the status says ${JSON.stringify(await p.textContent('#status'))}`));
+    const waiting = await p.evaluate(() => document.getElementById('status').dataset.ready !== 'true');
+    if (!waiting) wrong.push('the converter was ready before the fonts were chosen');
+    const shown = await shownWhenDone(p, 30000).catch(() => null);
+    const ms = Date.now() - started;
+    if (!shown) {
+      wrong.push(`nothing was converted: the status says ${JSON.stringify(await p.textContent('#status'))}`);
+      await p.close();
+      check(`chosen while the converter loads: ${c.what}`, wrong);
+      continue;
+    }
+    if (ms < 2500) wrong.push(`done ${ms} ms after the page was opened: the .wasm was not late`);
+    const linux = linuxRun(exe, c.font.file, c.ank);
+    if (shown.log !== linux.stdout + linux.stderr) wrong.push(`the page shows ${JSON.stringify(shown.log)}, the command line prints ${JSON.stringify(linux.stdout + linux.stderr)}`);
+    wrong.push(...differences(linux, { ...linux, files: (await zipFiles(p)).files }));
+    wrong.push(...statusWrong(linux, c.ank ? `${c.font.name} with A cells from ${c.ank.name}` : c.font.name, shown.status_text));
+    await p.close();
+    timings.push(`chosen while loading, ${c.what}: done ${ms} ms after the page was opened`);
+    check(`chosen while the converter loads: ${c.what}; ${linux.files.size} files, the Linux build's`, wrong);
+  }
+}
+
+// Every request of the pages was answered, the icon's too: the server's
+// log, since a browser tells scripts nothing of the icon's request.
+{
+  const answered = [...server.answered, ...slow.answered];
+  const wrong = answered.filter((a) => a.status >= 400).map((a) => `${a.path} answered ${a.status}`);
+  if (!answered.some((a) => a.path === '/favicon.svg' && a.status === 200)) wrong.push(`no icon was asked for: ${answered.map((a) => a.path).join(' ')}`);
+  check(`no request failed: ${answered.length} answered`, wrong);
+}
+slow.close();
 
 check('no request left 127.0.0.1, no error in the page', [...strayRequests.map((u) => `request to ${u}`), ...pageErrors]);
 

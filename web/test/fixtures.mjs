@@ -67,6 +67,23 @@ export function sbitFont() {
   return bdf(null, 'ISO10646-1', glyphs, { width: 8, ascent: 7, descent: 2 });
 }
 
+// A monospaced Unicode font whose space (A cell 0) and ideographic space
+// U+3000 (J cell 0, JIS 0x2121) are glyphs without ink at its widthMax, 8,
+// so that their cells hold the very bytes of a code without a glyph; "A"
+// (A cell 0x21) and "あ" (J cell 283, JIS 0x2422) have ink, below row 0.
+// Every other code has no glyph.
+export const spaceGlyphCells = { a: [0, 0x21], j: [0, 283] };
+export function spaceFont() {
+  const empty = Array(12).fill('00');
+  const ink = ['00', '18', '24', '42', '42', '7E', '42', '42', '42', '00', '00', '00'];
+  return bdf('Webspace', 'ISO10646-1', [
+    { code: 0x20, advance: 8, rows: empty },
+    { code: 0x41, advance: 8, rows: ink },
+    { code: 0x3000, advance: 8, rows: empty },
+    { code: 0x3042, advance: 8, rows: ink },
+  ], { width: 8, ascent: 10, descent: 2 });
+}
+
 // A font whose one strike is 16 rows tall and whose glyph needs all 16: no
 // file is written.
 export function tallFont() {
@@ -131,6 +148,7 @@ export function makeFixtures(dir, sampleTtf, extra = []) {
     ['webcheck-trailing.bdf.gz', Buffer.concat([gz, Buffer.from('not gzip')])],
     ['sbit.bdf', sbitFont()],
     ['webtall.bdf', tallFont()],
+    ['webspace.bdf', spaceFont()],
   ];
   const out = writeFonts(dir, fonts);
   for (const file of extra) out.push({ name: path.basename(file), file });

@@ -8,8 +8,9 @@ import path from 'node:path';
 // With ank ({ file, name }), the run is `-a NAME FONT` in a folder that holds
 // both fonts under their names (FONT's the basename of font): the lines name
 // the -a font as given, and the fonts are not among the files. Its lines are
-// read as UTF-8, the encoding the page hands the name over in.
-export function linuxRun(exe, font, ank) {
+// read as UTF-8, the encoding the page hands the name over in. options go
+// before the fonts (['-s', '12']).
+export function linuxRun(exe, font, ank, options = []) {
   const cwd = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-linux-'));
   let args = [path.resolve(font)];
   const inputs = new Set();
@@ -21,7 +22,7 @@ export function linuxRun(exe, font, ank) {
     inputs.add(fontName).add(ank.name);
   }
   const started = process.hrtime.bigint();
-  const run = spawnSync(exe, args, { cwd, maxBuffer: 1 << 26 });
+  const run = spawnSync(exe, [...options, ...args], { cwd, maxBuffer: 1 << 26 });
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   const files = new Map();
   for (const name of fs.readdirSync(cwd)) if (!inputs.has(name)) files.set(name, fs.readFileSync(path.join(cwd, name)));

@@ -2,25 +2,41 @@
 // the page's own convert.js, and with the Linux build; the lines, the status
 // and every file must be the same, and what the converter tells the page
 // (its layout, each file's widthMax, its events) must agree with them. Then
-// pairs, as the page runs -a, against the Linux build's -a run; then the
-// zip's name, by a table.
+// pairs, as the page runs -a, against the Linux build's -a run; the cells
+// it names as codes without a glyph; then outline fonts drawn at the sizes
+// the page is given, against the Linux build's -s run; the sizes field's
+// rules, against the command line's; then the zip's name, by a table.
 //
-//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT...]
+//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES:FONT...]
+//
+// A FONT is converted as it is; SIZES:FONT (12:ipag.ttf) draws its outlines
+// at SIZES, as -s SIZES does.
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { makeFixtures, makeAnkFixtures } from './fixtures.mjs';
+import { makeFixtures, makeAnkFixtures, sbitBlankCodes, spaceGlyphCells } from './fixtures.mjs';
 import { linuxRun, differences } from './linux_run.mjs';
+import { requireFont, systemFile, systemFileTable } from './system_files.mjs';
 
 const require = createRequire(import.meta.url);
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { kelmuStart, kelmuLayout, kelmuConvert } = require(path.join(web, 'convert.js'));
 const { zipName } = require(path.join(web, 'zip_name.js'));
+const { outlineOptions, sizesFault } = require(path.join(web, 'sizes.js'));
 const createKelmu = require(path.join(web, 'gen', 'ttf2kelmu.js'));
 
-const [exe, sample, ...extra] = process.argv.slice(2);
+const [exe, sample, ...fontArgs] = process.argv.slice(2);
+const outlineArg = /^(\d[\d,]*):(.+)$/;
+const extra = fontArgs.filter((a) => !outlineArg.test(a));
+const outlineCases = fontArgs.filter((a) => outlineArg.test(a)).map((a) => {
+  const [, sizes, file] = outlineArg.exec(a);
+  return { sizes, file };
+});
+extra.forEach(requireFont);
+outlineCases.forEach(({ file }) => requireFont(file));
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-node-check-'));
 const kelmu = await kelmuStart(createKelmu, { wasmBinary: fs.readFileSync(path.join(web, 'gen', 'ttf2kelmu.wasm')) });
 const layout = kelmuLayout(kelmu);
@@ -70,8 +86,39 @@ function toldWrong(linux, run, events, widthMaxOf = namedWidthMax) {
   return wrong;
 }
 
-// The page's run of a font, with ank ({ bytes, name }) as -a.
-function webRun(file, ank) {
+// The cells a run names as codes without a glyph: each holds the blank cell
+// (widthMax, then nothing), and where the fixture says which cells have a
+// glyph (glyphs: { a, j }, by cell), they are exactly the others.
+function noGlyphWrong(run, glyphs) {
+  const wrong = [];
+  for (const f of run.files) {
+    const kind = f.name.endsWith('A.bin') ? 'a' : 'j';
+    const count = kind === 'a' ? layout.aCells : layout.jSide * layout.jSide;
+    for (const cell of f.noGlyph) {
+      const at = cell * layout.cellSize;
+      const bytes = f.bytes.subarray(at, at + layout.cellSize);
+      if (bytes[0] !== f.widthMax || bytes.subarray(1).some((b) => b)) { wrong.push(`${f.name}: cell ${cell}, named without a glyph, is not blank`); break; }
+    }
+    if (!glyphs || f.bytes.length !== count * layout.cellSize) continue;
+    const expected = [];
+    for (let cell = 0; cell < count; cell++) if (!glyphs[kind].includes(cell)) expected.push(cell);
+    if (JSON.stringify([...f.noGlyph]) !== JSON.stringify(expected)) {
+      const named = new Set(f.noGlyph);
+      const odd = [...Array(count).keys()].filter((c) => named.has(c) !== expected.includes(c)).slice(0, 5);
+      wrong.push(`${f.name}: ${f.noGlyph.length} cells named without a glyph, not ${expected.length} (cells ${odd.join(', ')} differ)`);
+    }
+  }
+  return wrong;
+}
+const fixtureGlyphs = {
+  'webspace.bdf': spaceGlyphCells,
+  // Its J file has no glyph at all.
+  'sbit.bdf': { a: [...Array(159).keys()].filter((c) => !sbitBlankCodes.includes(c + 0x20)), j: [] },
+};
+
+// The page's run of a font, with ank ({ bytes, name }) as -a, and outline
+// ({ sizes: '12', hinting: 'font' }) as -s and --hinting.
+function webRun(file, ank, outline) {
   let stdout = '';
   let stderr = '';
   const events = [];
@@ -79,7 +126,7 @@ function webRun(file, ank) {
   const run = kelmuConvert(kelmu, fs.readFileSync(file), (stream, text) => {
     if (stream === 'out') stdout += text + '\n';
     else stderr += text + '\n';
-  }, (event) => events.push(event), ank);
+  }, (event) => events.push(event), ank, ...(outline ? [outline] : []));
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   return { status: run.status, stdout, stderr, files: run.files, events, ms };
 }
@@ -90,6 +137,8 @@ for (const { name, file } of fixtures) {
   const run = webRun(file);
   const wrong = differences(linux, run);
   wrong.push(...toldWrong(linux, run, run.events));
+  wrong.push(...noGlyphWrong(run, fixtureGlyphs[name]));
+  if (fixtureGlyphs[name] && run.files.length !== 2) wrong.push(`${run.files.length} files, not 2`);
   check(`${name}: status ${run.status}, ${run.files.length} files, ${run.events.length} events, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
 }
 
@@ -136,8 +185,92 @@ for (const pair of pairs) {
       && namedWidthMax(n) === ownA.get(heightOf(name)));
     if (!ownName || !own.files.get(ownName).equals(bytes)) wrong.push(`${name} is not the -a font's own A file of its height`);
     else if (!bytes.some((b, i) => i % layout.cellSize >= layout.headerBytes && b)) wrong.push(`${name} has no ink`);
+    // Its codes without a glyph are the -a font's.
+    const ownRun = webRun(ank.file).files.find((f) => f.name === ownName);
+    const paired = run.files.find((f) => f.name === name);
+    if (!ownRun || !paired || JSON.stringify([...paired.noGlyph]) !== JSON.stringify([...ownRun.noGlyph]))
+      wrong.push(`${name}: the cells named without a glyph are not those of the -a font's own A file`);
   }
+  wrong.push(...noGlyphWrong(run));
   check(`-a ${ank.name} ${font.name}: status ${run.status}, ${run.files.length} files, ${run.events.length} events, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+}
+
+// Outline fonts at the sizes named, once the Linux build draws outlines: the
+// second line of its --version names the FreeType it draws with ("FreeType
+// 2.12.1"). The page takes the sizes (and the hinting) as kelmuConvert's
+// last argument. Where either cannot draw, skipped, which with CI=true is a
+// failure.
+if (outlineCases.length) {
+  const engine = spawnSync(exe, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[1] || '';
+  let skip = null;
+  if (!engine.startsWith('FreeType ') && engine !== 'built without FreeType') skip = 'this converter draws no outlines yet';
+  else if (!engine.startsWith('FreeType ')) skip = `the Linux build is ${engine}`;
+  else if (kelmuConvert.length < 6) skip = 'the page\'s kelmuConvert takes no sizes';
+  if (skip) {
+    console.log(`skip outline fonts (${outlineCases.map((c) => `-s ${c.sizes} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
+    // An older converter has nothing to compare.
+    if (process.env.CI === 'true' && skip !== 'this converter draws no outlines yet') failed++;
+  } else {
+    for (const c of outlineCases) {
+      const linux = linuxRun(exe, c.file, undefined, ['-s', c.sizes]);
+      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: 'font' });
+      const wrong = differences(linux, run);
+      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's -s ${c.sizes} run gave status ${linux.status} and ${linux.files.size} files`);
+      wrong.push(...toldWrong(linux, run, run.events));
+      check(`-s ${c.sizes} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+    }
+  }
+}
+
+// The sizes field, by the command line's rules. given: what the run is
+// handed as -s (null: no -s). Each row is also given to the Linux build as
+// -s VALUE without a font: a fault names it after the usage, right sizes
+// leave the two usage lines of a missing font alone.
+const sizeRows = [
+  ['', null], ['  ', null], ['12', '12'], ['10,12,14', '10,12,14'], ['4', '4'], ['64', '64'], ['14,10', '14,10'],
+  [' 12 ', '12'],
+  ['12,', undefined], [',12', undefined], ['10,,12', undefined], [',', undefined], ['+12', undefined],
+  ['-12', undefined], ['012', undefined], ['0', undefined], ['3', undefined], ['65', undefined], ['100', undefined],
+  ['12,12', undefined], ['10,12,10', undefined], ['12, 14', undefined], ['1 2', undefined], ['12.0', undefined],
+  ['0x10', undefined], ['a', undefined], ['١٢', undefined], ['99999999999999999999', undefined],
+];
+{
+  const wrong = [];
+  for (const [text, given] of sizeRows) {
+    const got = outlineOptions(text, 'font');
+    const shown = got === null ? null : got.fault ? undefined : got.sizes;
+    if (shown !== given) wrong.push(`${JSON.stringify(text)} gives ${JSON.stringify(got)}`);
+    if (got && got.fault && got.fault !== sizesFault) wrong.push(`${JSON.stringify(text)}: fault ${got.fault}`);
+    if (got && !got.fault && got.hinting !== 'font') wrong.push(`${JSON.stringify(text)}: hinting ${got.hinting}`);
+  }
+  for (const hinting of ['font', 'auto', 'none']) {
+    const got = outlineOptions('12', hinting);
+    if (!got || got.hinting !== hinting) wrong.push(`hinting ${hinting} gives ${JSON.stringify(got)}`);
+    // Hinting goes with sizes only.
+    if (outlineOptions('', hinting) !== null) wrong.push(`hinting ${hinting} without sizes gives ${JSON.stringify(outlineOptions('', hinting))}`);
+  }
+  for (const hinting of ['', 'Font', 'light', 'auto ']) {
+    const got = outlineOptions('12', hinting);
+    if (!got || got.fault !== '--hinting takes font, auto or none') wrong.push(`hinting ${JSON.stringify(hinting)} gives ${JSON.stringify(got)}`);
+  }
+  check(`the sizes field: ${sizeRows.length} rows and the hinting words`, wrong);
+}
+{
+  const help = spawnSync(exe, ['--help'], { encoding: 'utf8' }).stdout;
+  if (!/^ {2}-s SIZES/m.test(help)) {
+    console.log('skip the sizes field against the command line: this Linux build takes no -s');
+    if (process.env.CI === 'true') failed++;
+  } else {
+    const wrong = [];
+    const usage = spawnSync(exe, [], { encoding: 'utf8' }).stderr;
+    for (const [text, given] of sizeRows) {
+      if (given === null) continue;
+      const run = spawnSync(exe, ['-s', text.trim()], { encoding: 'utf8' });
+      const expected = given === undefined ? `${usage}  ${sizesFault}; ttf2kelmu --help lists the options\n` : usage;
+      if (run.status !== 1 || run.stderr !== expected) wrong.push(`-s ${JSON.stringify(text.trim())}: status ${run.status}, ${JSON.stringify(run.stderr)}`);
+    }
+    check(`the sizes field's rows against the command line's -s`, wrong);
+  }
 }
 
 // The zip is named after the font, a trailing .gz and one more extension off.
@@ -154,6 +287,23 @@ const zipNames = [
 ];
 check(`zip names: ${zipNames.length} fonts`, zipNames.filter(([font, zip]) => zipName(font) !== zip)
   .map(([font, zip]) => `${font} gives ${zipName(font)}, not ${zip}`));
+
+// The table of system files as node reads it: the shell's rows, and a path
+// without a row fails whether the file is there or not.
+{
+  const rows = systemFileTable();
+  const shell = execFileSync('sh', ['-c', '. "$0" && printf "%s\\n" "$system_files"',
+    path.join(web, '..', 'tools', 'test_deps.sh')], { encoding: 'utf8' })
+    .split('\n').map((line) => line.trim().split(/\s+/)).filter((row) => row.length === 2);
+  const wrong = [];
+  if (JSON.stringify([...rows]) !== JSON.stringify(shell)) wrong.push(`node reads ${rows.size} rows, the shell ${shell.length}`);
+  for (const file of ['/bin/sh', '/nonexistent/font.ttf']) {
+    const found = systemFile(file, rows);
+    const expected = `${file} is read by a test but has no row in the table of system files (tools/test_deps.sh): failing`;
+    if (found.status !== 'unlisted' || found.message !== expected) wrong.push(`${file}: ${found.status}, ${found.message}`);
+  }
+  check(`the table of system files: ${rows.size} rows`, wrong);
+}
 fs.rmSync(dir, { recursive: true, force: true });
 console.log(`web-node: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
