@@ -7,6 +7,7 @@
 #include "cell_layout.h"
 #include "driver/read_fonts.h"
 #include "pipeline/compose_ahead.h"
+#include "pipeline/strike_name.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& sou
     return cells;
 }
 
-std::string strike_name(const StrikeLine& line)
+std::string line_name(const StrikeLine& line)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%02dx%d", line.widthMax, line.cell_height);
@@ -90,21 +91,27 @@ std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
     }
     if (used.empty()) return {};  // no file of this font takes them
     std::string line = "  A cells from " + ank.name + ": " + ank.kind + (used.size() == 1 ? ", strike" : ", strikes");
-    for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + strike_name(used[i]->line);
+    for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + line_name(used[i]->line);
     return line;
 }
 
 FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
 {
     FontStrikes paired = strikes;
-    for (StrikeSource& source : paired.strikes) {
-        if (!gets_files(source)) continue;
-        const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
-        if (!strike) {
-            source.passed_over = "  Strike " + strike_name(source.line) + ": the -a font has no strike of cell height " +
+    // Every strike passed over is marked first: its line's name tells it
+    // apart from the others that say one.
+    for (StrikeSource& source : paired.strikes)
+        if (gets_files(source) && !ank_strike_of(ank, source.line.cell_height)) source.passed_over = "?";
+    for (std::size_t i = 0; i < paired.strikes.size(); ++i) {
+        StrikeSource& source = paired.strikes[i];
+        if (!source.passed_over.empty()) {
+            source.passed_over = "  Strike " + strike_name(paired, i, source.line.cell_height) +
+                                 ": the -a font has no strike of cell height " +
                                  std::to_string(source.line.cell_height) + ", passed over";
             continue;
         }
+        if (!gets_files(source)) continue;
+        const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
         source.a_blank_widthMax = strike->line.widthMax;
         source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
             CellComposer composer = own();

@@ -15,6 +15,9 @@ struct StrikeLine {
     std::uint8_t widthMax;     // the blank cell's header byte, and the files' width
     std::uint8_t cell_height;  // H: a strike of more than cell_rows is passed over
     int ascent;                // cell row 0 stands this many rows above the baseline
+    // Pixels per em: ppemY, or the size outlines are drawn at; 0 where not
+    // known. Tells apart two strikes whose lines would give one name.
+    int pixel_size = 0;
 };
 
 // Composes cells [first, first + out.size()) of a strike in file order (the A

@@ -157,6 +157,13 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         for (StrikeInfo strike : members[f].strikes) {
             ++tally.strikes;
             if (strike.cell_height > 15) {
+                // Two tall strikes of one width and height are told apart by their pixel size.
+                int same_name = 0;
+                for (const StrikeInfo& other : members[f].strikes)
+                    same_name += other.widthMax == strike.widthMax && other.cell_height == strike.cell_height;
+                char name[48];
+                std::snprintf(name, sizeof name, same_name > 1 ? "%02dx%d (%d pixels)" : "%02dx%d", strike.widthMax,
+                              strike.cell_height, strike.ppemY);
                 // Measured by FreeType: the strike converts on its glyphs'
                 // own line where their ink fits.
                 const Face face = open_member_face(library, font_path, file.fonts[f].member);
@@ -164,8 +171,8 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                 const int rows = ink ? ink->first - ink->second : 0;
                 char said[128];
                 if (ink && rows <= 15) {
-                    std::snprintf(said, sizeof said, "  Strike %02dx%d: cell height %d is above 15; its glyphs fit in %d rows\n",
-                                  strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                    std::snprintf(said, sizeof said, "  Strike %s: cell height %d is above 15; its glyphs fit in %d rows\n",
+                                  name, strike.cell_height, rows);
                     std::printf("%s strike %d: H %d, its glyphs fit in %d rows from %d above the baseline\n",
                                 members[f].label.c_str(), strike.index, strike.cell_height, rows, ink->first);
                     expected_out += said;
@@ -176,12 +183,12 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                     ++tally.strikes_too_tall;
                     if (ink)
                         std::snprintf(said, sizeof said,
-                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs need %d rows, passed over\n",
-                                      strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                                      "  Strike %s: cell height %d is above 15 and its glyphs need %d rows, passed over\n",
+                                      name, strike.cell_height, rows);
                     else
                         std::snprintf(said, sizeof said,
-                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs have no ink, passed over\n",
-                                      strike.widthMax, strike.cell_height, strike.cell_height);
+                                      "  Strike %s: cell height %d is above 15 and its glyphs have no ink, passed over\n",
+                                      name, strike.cell_height);
                     expected_out += said;
                     continue;
                 }
