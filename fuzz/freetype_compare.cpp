@@ -85,6 +85,10 @@ const RowText freetype_rows[row_count] = {
      "ending in a newline. BDF gives no reading of such text: FreeType's parser recovers in its own ways "
      "(a lone last hex digit in the low half of its byte, the later of two glyphs of a code, a glyph "
      "without STARTCHAR), the converter by its own rules. Test: DamagedBdfGlyphsAreNotCompared."},
+    {"16 image of no bytes where the metrics need none",
+     "Index format 2 or 5 with imageSize 0 for glyphs of 0 x 0 pixels, as fonttosfnt writes spaces. FreeType "
+     "refuses a slot of no bytes; the converter gives the cell the advance of the index's metrics, since "
+     "the image is complete. Test: EmptyImageKeepsItsAdvance."},
 };
 
 namespace {
@@ -411,7 +415,8 @@ std::optional<Row> glyph_row(const SfntContext& c, unsigned g, int depth_left, b
     rule_trace += "    " + std::to_string(n.width) + " x " + std::to_string(n.height) + ", needs " +
                   std::to_string(n.bytes) + " bytes\n";
     const std::uint64_t ebdt_len = c.tables.ebdt->length;
-    if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
+    if (l.slot == 0 && n.bytes == 0) return row_empty_image;
+                    if (l.slot < 0 || std::uint64_t(l.slot) < n.bytes) {
         // The rows read on into the image after the slot, another glyph's.
         if (from_beyond && l.image_follows && l.slot > 0) *from_beyond = true;
         return row_short_data;
@@ -632,15 +637,15 @@ void compare_sfnt_font(const Bytes& bytes, const ConvertedFont& font, FT_Face fa
             const Expected& e = it->second;
             const std::uint8_t* mine = s.cells[std::size_t(i)].bytes;
             if (e.source == CellSource::oracle_error) {
-                // FreeType's empty glyph for one the strike lacks takes hmtx's
-                // advance and bearing, which need not be whole pixels: the
-                // row of a glyph the index does not locate still decides.
+                // FreeType's empty glyph for one it finds no bitmap of takes
+                // hmtx's advance and bearing, which need not be whole pixels:
+                // the glyph's row, where one holds, still decides.
                 bool from_beyond = false;
                 const Expected blank{CellSource::unmapped, blank_cell(info), e.glyph, {}};
-                const auto row = sfnt_row(c, unsigned(glyph), mine, blank, &from_beyond);
-                if (row == row_unlisted_glyph || row == row_index_past_eblc) {
+                if (const auto row = sfnt_row(c, unsigned(glyph), mine, blank, &from_beyond)) {
                     ++tally->cells_compared;
                     ++tally->rows[*row];
+                    if (*row == row_short_data && from_beyond) ++tally->short_data_from_beyond;
                     continue;
                 }
                 ++tally->oracle_checks_failed;
@@ -889,7 +894,7 @@ SlotCheck check_slots(const std::uint8_t* data, std::size_t size)
                     const ImageNeed n = image_need(r, *t.ebdt, l, index->bit_depth);
                     if (!n.known) continue;
                     ++out.listed;
-                    if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
+                    if (l.slot < 0 || std::uint64_t(l.slot) < n.bytes) {
                         ++out.short_slots;
                         out.into_next_image += l.image_follows && l.slot > 0;
                     }

@@ -30,6 +30,7 @@ enum Row {
     row_component_shift,    // 13
     row_first_listing_empty,// 14
     row_bdf_damaged,        // 15
+    row_empty_image,        // 16
     row_count
 };
 
