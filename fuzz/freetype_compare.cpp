@@ -60,10 +60,10 @@ const RowText freetype_rows[row_count] = {
     {"9 JIS twins and the other Unicode forms",
      "Cells that take a JIS X 0208 twin's glyph or the other Unicode form's, which FreeType has no notion "
      "of: the oracle applies the converter's rule on FreeType's charmap, so these agree; counted, not "
-     "a difference."},
+     "a difference. Test: OtherUnicodeFormsAgreeAndAreCounted."},
     {"10 FreeType reads what the converter refuses",
      "Strikes FreeType selects whose cells the converter does not make, the run ending at damage: a "
-     "refusal, not a difference of cells; counted by strike."},
+     "refusal, not a difference of cells; counted by strike. Test: ARefusedStrikeIsCountedNotCompared."},
     {"11 glyph at or past maxp's numGlyphs",
      "FreeType loads no glyph at or past numGlyphs; the embedded bitmaps need no maxp and the converter "
      "reads the glyph the cmap and the index give. Test: GlyphPastNumGlyphsIsDrawn."},
@@ -260,7 +260,7 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
         const unsigned first = *r.u16(e), last = *r.u16(e + 2);
         if (g < first || g > last) continue;
         if (e + 8 > eblc_end) l.index_past_eblc = true;
-        const std::uint64_t sub = s.array - 0 + *r.u32(e + 4);
+        const std::uint64_t sub = s.array + *r.u32(e + 4);
         if (past(sub, 8)) return l;
         const unsigned indexFormat = *r.u16(sub);
         l.image_format = int(*r.u16(sub + 2));
