@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -148,7 +149,7 @@ Converted convert_input(const std::uint8_t* data, std::size_t size)
                                       }
                                       s.cells.resize(strike_cells);
                                       const CellComposer composer = source.start();
-                                      composer(s.cells.data(), 0, strike_cells, s.complete);
+                                      composer(std::span<Cell>(s.cells), 0, s.complete);
                                   } catch (const Failure&) {
                                   }
                                   f.strikes.push_back(std::move(s));

@@ -73,10 +73,6 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
     int status = 0;
     const FontImage font = image_of(bytes, size);
     int strikes = -1;
-    try {
-        strikes = static_cast<int>(count_strikes_with_files(font));
-    } catch (...) {
-    }
     int strike = 0;
     std::optional<AnkFont> ank;
     const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
@@ -94,6 +90,11 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
         if (outline_sizes && *outline_sizes)
             fail("this build draws no outlines (built without FreeType; install libfreetype-dev and build again)");
         if (ank_bytes) ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
+        // A pair writes only the strikes whose heights the -a font has.
+        try {
+            strikes = static_cast<int>(ank ? count_paired_strikes(font, *ank) : count_strikes_with_files(font));
+        } catch (...) {
+        }
         convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr);
     } catch (const Failure& failure) {
         report_failure(failure.message);
