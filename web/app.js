@@ -176,8 +176,9 @@ async function openFile(file) {
   const ank = state.ank;
   const outlines = outlineOptions($('sizes').value, $('hinting').value);
   if (outlines && outlines.fault) {
-    // The font waits for sizes that are right.
+    // The font waits for sizes that are right, which then convert it.
     state.font = file;
+    sizesGiven = '';
     showSizesFault(outlines.fault);
     setStatus(`${file.name} is kept, not converted: ${outlines.fault}. Correct the sizes, or empty the field, to convert it.`);
     return;
