@@ -217,6 +217,10 @@ if (outlineCases.length) {
       const wrong = differences(linux, run);
       if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's -s ${c.sizes} run gave status ${linux.status} and ${linux.files.size} files`);
       wrong.push(...toldWrong(linux, run, run.events));
+      wrong.push(...noGlyphWrong(run));
+      // Drawn from outlines, 0x7F has no glyph, and the space is drawn.
+      const a = run.files.find((f) => f.name.endsWith('A.bin'));
+      if (a && (!a.noGlyph.includes(0x7f - 0x20) || a.noGlyph.includes(0))) wrong.push(`${a.name}: the cells named without a glyph are ${a.noGlyph.length}, 0x7F ${a.noGlyph.includes(0x5f) ? 'among them' : 'not among them'}, the space ${a.noGlyph.includes(0) ? 'among them' : 'not'}`);
       check(`-s ${c.sizes} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
     }
   }
