@@ -162,7 +162,8 @@ int main(int argc, char** argv)
         std::fflush(stderr);
         const std::vector<std::uint8_t> bytes = read_input(path);
         const Converted alone = convert_input(bytes.data(), bytes.size(), 1, false);
-        const Converted ahead = convert_input(bytes.data(), bytes.size(), 2, false);
+        // Three threads: two workers beside the writer.
+        const Converted ahead = convert_input(bytes.data(), bytes.size(), 3, false);
         bool same = alone.message == ahead.message && alone.files.size() == ahead.files.size();
         for (std::size_t i = 0; same && i < alone.files.size(); ++i)
             same = alone.files[i].name == ahead.files[i].name && alone.files[i].bytes == ahead.files[i].bytes;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -144,7 +145,7 @@ Converted convert_input(const std::uint8_t* data, std::size_t size)
                                       }
                                       s.cells.resize(strike_cells);
                                       const CellComposer composer = source.start();
-                                      composer(s.cells.data(), 0, strike_cells, s.complete);
+                                      composer(std::span<Cell>(s.cells), 0, s.complete);
                                   } catch (const Failure&) {
                                   }
                                   f.strikes.push_back(std::move(s));
@@ -858,4 +859,44 @@ void print_counts(const Counts& c, std::FILE* out)
                  c.oracle_checks_failed, c.strikes_tall, c.strikes_unmatched, c.fonts_unread_by_oracle);
     for (const auto& [note, count] : c.oracle_check_notes)
         std::fprintf(out, "    %ld cells: %s\n", count, note.c_str());
+}
+
+SlotCheck check_slots(const std::uint8_t* data, std::size_t size)
+{
+    SlotCheck out;
+    const Bytes bytes(data, data + size);
+    const Reader r{bytes};
+    std::vector<std::uint64_t> members{0};
+    if (size >= 12 && std::memcmp(data, "ttcf", 4) == 0) {
+        members.clear();
+        const std::uint32_t n = *r.u32(8);
+        for (std::uint32_t i = 0; i < n && i < 1024; ++i)
+            if (const auto offset = r.u32(12 + 4 * std::uint64_t(i))) members.push_back(*offset);
+    }
+    for (const std::uint64_t sfnt : members) {
+        const SfntTables t = read_directory(r, sfnt);
+        if (!t.eblc || !t.ebdt) continue;
+        const auto numSizes = r.u32(t.eblc->offset + 4);
+        for (std::uint32_t k = 0; numSizes && k < *numSizes && k < 256; ++k) {
+            const auto index = strike_index(r, *t.eblc, std::int32_t(k));
+            if (!index) break;
+            ++out.strikes;
+            for (std::uint32_t i = 0; i < index->count && i < 65536; ++i) {
+                const std::uint64_t e = index->array + 8 * std::uint64_t(i);
+                if (!r.has(e, 8)) break;
+                for (unsigned g = *r.u16(e); g <= *r.u16(e + 2); ++g) {
+                    const Location l = locate(r, *t.eblc, *index, g);
+                    if (!l.listed) continue;
+                    const ImageNeed n = image_need(r, *t.ebdt, l, index->bit_depth);
+                    if (!n.known) continue;
+                    ++out.listed;
+                    if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
+                        ++out.short_slots;
+                        out.into_next_image += l.image_follows && l.slot > 0;
+                    }
+                }
+            }
+        }
+    }
+    return out;
 }

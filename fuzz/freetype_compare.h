@@ -70,3 +70,15 @@ void compare_with_freetype(const std::uint8_t* data, std::size_t size, Counts& c
 // The counts as lines of "name value".
 std::string counts_text(const Counts& counts);
 void print_counts(const Counts& counts, std::FILE* out);
+
+// Every glyph every index subtable of an sfnt font (each member of a
+// collection) locates, its slot against the bytes its rows use: how many
+// are listed, how many have rows running past their slot (row 1), and of
+// those how many into the image that follows it, another glyph's.
+struct SlotCheck {
+    long strikes = 0;
+    long listed = 0;
+    long short_slots = 0;
+    long into_next_image = 0;
+};
+SlotCheck check_slots(const std::uint8_t* data, std::size_t size);

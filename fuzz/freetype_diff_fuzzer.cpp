@@ -119,8 +119,29 @@ std::vector<std::uint8_t> read_input(const std::filesystem::path& path)
 
 // Compares every regression input and every path given; a directory stands
 // for the regular files in it. Ends with status 0 unless a finding aborts it.
+// With --slots, checks the sfnt fonts given for glyphs whose rows run past
+// their slot instead.
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--slots") {
+        // The glyphs of sfnt fonts whose rows run past their slot.
+        SlotCheck all;
+        for (int i = 2; i < argc; ++i) {
+            const std::vector<std::uint8_t> bytes = read_input(argv[i]);
+            const SlotCheck c = check_slots(bytes.data(), bytes.size());
+            std::printf("%s: %ld strikes, %ld glyphs listed, %ld with rows past their slot, %ld of them into the "
+                        "next image\n",
+                        argv[i], c.strikes, c.listed, c.short_slots, c.into_next_image);
+            all.strikes += c.strikes;
+            all.listed += c.listed;
+            all.short_slots += c.short_slots;
+            all.into_next_image += c.into_next_image;
+        }
+        std::printf("%d files: %ld strikes, %ld glyphs listed, %ld with rows past their slot, %ld of them into the "
+                    "next image\n",
+                    argc - 2, all.strikes, all.listed, all.short_slots, all.into_next_image);
+        return 0;
+    }
     std::vector<std::filesystem::path> inputs;
     if (std::filesystem::exists(KELMU_REGRESSIONS_DIR)) add_inputs(KELMU_REGRESSIONS_DIR, inputs);
     for (int i = 1; i < argc; ++i) add_inputs(argv[i], inputs);

@@ -93,7 +93,7 @@ TEST(CmapLookup, FirstUnicodeBmpSubtableDecidesEachCode)
         {3, 1, decoy_subtable(), std::nullopt},
     }));
     const SegmentTable table = open_unicode_cmap(f.font, f.cmap);
-    ASSERT_EQ(table.segments.size(), 5u);
+    ASSERT_EQ(table.segment_count, 5u);
 
     struct Case {
         const char* name;
@@ -141,7 +141,7 @@ TEST(CmapLookup, NoSegmentsMapEveryCodeToNoGlyph)
         const CmapFont f = cmap_font(cmap_table({{3, 1, k.subtable, std::nullopt}}));
         SegmentTable table{};
         EXPECT_EQ(failure_of([&] { table = open_unicode_cmap(f.font, f.cmap); }), "(no failure)") << k.name;
-        EXPECT_TRUE(table.segments.empty()) << k.name;
+        EXPECT_EQ(table.segment_count, 0u) << k.name;
         int mapped = 0;
         for (unsigned c = 0; c <= 0xFFFF; ++c)
             if (lookup_glyph(f.font, table, static_cast<std::uint16_t>(c)) != no_glyph) ++mapped;

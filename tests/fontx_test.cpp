@@ -43,7 +43,7 @@ ReadFontx read_fontx(const Bytes& bytes)
                           if (strikes.strikes.size() != 1 || strikes.strikes[0].line.cell_height > cell_rows) return;
                           r.cells.resize(strike_cells);
                           int complete = 0;
-                          strikes.strikes[0].start()(r.cells.data(), 0, strike_cells, complete);
+                          strikes.strikes[0].start()(r.cells, 0, complete);
                       }};
     r.failure = failure_of([&] { read_fontx_fonts(font_image(bytes), out); });
     return r;

@@ -585,49 +585,62 @@ TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
 }
 
 // Threads are asked for only where there are two usable strikes or more and
-// more than one core, and then two of them.
-TEST(ThreadStart, OnlyForSeveralStrikesAndCores)
+// more than one core: one for each core but the writer's, and no more than
+// one for each strike taken on past the first.
+TEST(ThreadStart, BoundByTheCoresAndTheStrikes)
 {
 #ifndef KELMU_FAIL_THREAD_START
     GTEST_SKIP() << "no thread-recording library in this build";
 #else
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
-    cpu_set_t one;  // the first core of those this process may run on
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
+    const int cores = CPU_COUNT(&all);
+    if (cores < 2) GTEST_SKIP() << "one core only";
+    // The first n cores of those this process may run on.
+    const auto first_cores = [&](int n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0; cpu < CPU_SETSIZE && n > 0; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                --n;
+            }
+        return some;
+    };
+    // Twenty usable strikes: more than the cores of most machines.
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable good = make_subtable(1, 2, {{1, exclamation}}, ebdt);
+    std::vector<StrikeFields> twenty;
+    for (int w = 5; w < 25; ++w) twenty.push_back({static_cast<std::uint8_t>(w), 12, -3, {good}});
+    const Bytes twenty_strikes = bitmap_font(twenty, ebdt, unicode_cmap({{'!', 1}}));
     struct Case {
         const char* name;
         Bytes font;
-        bool one_core;
-        int threads;
+        int strikes;  // taken on: those with files, and tall ones measured
+        int cores;
     };
-    const Case cases[] = {
-        {"one usable strike", one_strike(16, 12, -3), false, 0},
+    std::vector<Case> cases{
+        {"one usable strike", one_strike(16, 12, -3), 1, cores},
         {"one usable strike beside a tall one", bitmap_font({{16, 12, -4, {}}, {16, 12, -3, {}}}, new_ebdt(),
-                                                             unicode_cmap({{'!', 1}})), false, 0},
-        {"five strikes", five_strikes(0, false), false, 2},
-        {"five strikes on one core", five_strikes(0, false), true, 0},
+                                                             unicode_cmap({{'!', 1}})), 1, cores},
+        {"five strikes and a tall one", five_strikes(0, false), 6, cores},
+        {"five strikes and a tall one on one core", five_strikes(0, false), 6, 1},
+        {"twenty strikes", twenty_strikes, 20, cores},
     };
+    for (int n = 2; n <= std::min(cores, 4); ++n) cases.push_back({"twenty strikes on a few cores", twenty_strikes, 20, n});
     for (const Case& c : cases) {
         ScratchDir dir;
         write_file_bytes(dir.path() / "f.ttf", c.font);
         const std::string log = (dir.path() / "threads.log").string();
-        if (c.one_core) {
-            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        }
+        const cpu_set_t some = first_cores(c.cores);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         const ToolRun run = run_with_thread_library(dir.path(), "KELMU_THREAD_LOG", log);
-        if (c.one_core) {
-            ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         EXPECT_EQ(run.status, 0) << c.name;
         const Bytes lines = std::filesystem::exists(log) ? read_file_bytes(log) : Bytes{};
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.threads) << c.name;
+        // A tall strike measured first leaves one strike to write: no threads.
+        const int expected = c.strikes < 2 ? 0 : std::min(c.cores - 1, c.strikes - 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), expected) << c.name << " on " << c.cores << " cores";
     }
 #endif
 }

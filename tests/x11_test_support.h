@@ -27,7 +27,7 @@ inline std::vector<Cell> compose_strike(const StrikeSource& strike)
     std::vector<Cell> cells(strike_cells);
     const CellComposer composer = strike.start();
     int complete = 0;
-    composer(cells.data(), 0, strike_cells, complete);
+    composer(cells, 0, complete);
     return cells;
 }
 

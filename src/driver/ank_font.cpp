@@ -24,7 +24,7 @@ std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& sou
     const MarkingNoGlyph marking;
     const CellComposer composer = source.start();
     int complete = 0;
-    composer(cells->data(), 0, a_file_cells, complete);
+    composer(*cells, 0, complete);
     return cells;
 }
 
@@ -62,23 +62,22 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
     return ank;
 }
 
-void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
+std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
-    try {
-        list_strikes_with_files(font, lines, outlines);
-    } catch (const Failure&) {
-        // The run itself meets the damage, after the files before it.
-    }
-    for (const StrikeLine& line : lines) {
-        const int height = line.cell_height;
-        if (ank_strike_of(ank, height)) continue;
-        std::string theirs;
-        for (const AnkStrike& strike : ank.strikes)
-            theirs += (theirs.empty() ? "" : ", ") + std::to_string(strike.line.cell_height);
-        fail("the -a font has no strike of cell height %d (its strikes: %s)", height,
-             theirs.empty() ? "none" : theirs.c_str());
-    }
+    list_strikes_with_files(font, lines, outlines);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const StrikeLine& line) {
+        return ank_strike_of(ank, line.cell_height) != nullptr;
+    }));
+}
+
+std::string ank_nothing_written(const AnkFont& ank)
+{
+    std::string theirs;
+    for (const AnkStrike& strike : ank.strikes)
+        theirs += (theirs.empty() ? "" : ", ") + std::to_string(strike.line.cell_height);
+    return "  Nothing written: the -a font has no strike of these heights (its strikes: " +
+           (theirs.empty() ? std::string("none") : theirs) + ")";
 }
 
 std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
@@ -101,16 +100,22 @@ FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
     for (StrikeSource& source : paired.strikes) {
         if (!gets_files(source)) continue;
         const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
-        if (!strike) fail("the -a font has no strike of cell height %d", source.line.cell_height);
+        if (!strike) {
+            source.passed_over = "  Strike " + strike_name(source.line) + ": the -a font has no strike of cell height " +
+                                 std::to_string(source.line.cell_height) + ", passed over";
+            continue;
+        }
         source.a_blank_widthMax = strike->line.widthMax;
         source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
             CellComposer composer = own();
-            return [composer, cells](Cell* out, int first, int end, int& complete) {
-                for (; first < std::min(end, a_file_cells); ++first) {
-                    out[first] = (*cells)[static_cast<std::size_t>(first)];
-                    complete = first + 1;
+            return [composer, cells](std::span<Cell> out, int first, int& complete) {
+                const int end = first + static_cast<int>(out.size());
+                int cell = first;
+                for (; cell < std::min(end, a_file_cells); ++cell) {
+                    out[static_cast<std::size_t>(cell - first)] = (*cells)[static_cast<std::size_t>(cell)];
+                    complete = cell + 1;
                 }
-                if (first < end) composer(out, first, end, complete);
+                if (cell < end) composer(out.subspan(static_cast<std::size_t>(cell - first)), cell, complete);
             };
         };
     }

@@ -136,9 +136,10 @@ void read_fontx_fonts(const FontImage& font, const FontOut& out)
     if (h.YSize > cell_rows) source.tall = TallStrike{h.YSize, h.YSize};
     std::shared_ptr<const FontxStrike> shared = strike;
     source.start = [shared] {
-        return CellComposer([shared](Cell* cells, int first, int end, int& complete) {
+        return CellComposer([shared](std::span<Cell> cells, int first, int& complete) {
+            const int end = first + static_cast<int>(cells.size());
             for (int n = first; n < end; ++n) {
-                compose_cell(*shared, cells[n], n);
+                compose_cell(*shared, cells[static_cast<std::size_t>(n - first)], n);
                 complete = n + 1;
             }
         });

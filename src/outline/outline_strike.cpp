@@ -126,13 +126,14 @@ StrikeSource draw_strike(const OutlineStrikeSpec& spec, const std::shared_ptr<co
     }
     std::shared_ptr<const DrawnStrike> shared = drawn;
     source.start = [shared] {
-        return CellComposer([shared](Cell* out, int first, int end, int& complete) {
+        return CellComposer([shared](std::span<Cell> out, int first, int& complete) {
             const DrawnStrike& s = *shared;
             const ReachedGlyphs& reached = *s.reached;
+            const int end = first + static_cast<int>(out.size());
             for (int n = first; n < end; ++n) {
                 if (static_cast<std::size_t>(n) >= reached.of_cell.size()) std::rethrow_exception(reached.codes->failure);
                 const std::int32_t k = reached.of_cell[static_cast<std::size_t>(n)];
-                Cell& cell = out[n];
+                Cell& cell = out[static_cast<std::size_t>(n - first)];
                 if (k < 0) {
                     compose_blank_cell(cell, s.widthMax);
                 } else {

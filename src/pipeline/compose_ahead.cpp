@@ -13,6 +13,7 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 #include "fail.h"
@@ -29,8 +30,11 @@ static_assert(write_block % cell_size == 0);
 int piece_first(int p) { return p == 0 ? 0 : a_file_cells + (p - 1) * piece_cells; }
 int piece_end(int p) { return p == 0 ? a_file_cells : std::min(strike_cells, a_file_cells + p * piece_cells); }
 
+// The pieces of all strikes taken on, counted in the order they are written.
+std::size_t piece_number(std::size_t strike, int p) { return strike * strike_pieces + static_cast<std::size_t>(p); }
+
 // A piece as its composer hands it over: its cells from the piece's first up
-// to complete stand in the strike's buffer, and failure says why composing
+// to complete stand in its slot of the ring, and failure says why composing
 // stopped before the piece's end.
 struct Piece {
     int complete;  // -1 when the strike could not be loaded
@@ -70,7 +74,8 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
         const MarkingNoGlyph marking;
         CellComposer& composer = composer_for(mine, source, s);
         piece.complete = piece_first(p);
-        composer(cells, piece_first(p), piece_end(p), piece.complete);
+        composer(std::span<Cell>(cells, static_cast<std::size_t>(piece_end(p) - piece_first(p))), piece_first(p),
+                 piece.complete);
     });
     // A later piece of a strike that cannot be loaded adds no cells: the
     // first piece fails the same way.
@@ -78,24 +83,26 @@ Piece compose_piece(const StrikeSource& source, std::size_t s, int p, Cell* cell
     return piece;
 }
 
-// The buffers the strikes' cells are composed into: memory stays the same
-// however many strikes there are. Strike s stands in slot s % size, which a
-// task of strike s may fill only once the writer is done with strike
-// s - size, the slot's last tenant. This is the one place the rule is said:
-// tasks are picked only where may_fill allows, and both sides find the cells
-// through slot.
+// The buffer the pieces are composed into, a piece a slot: memory stays the
+// same however many strikes there are, and is a slot for each thread, not a
+// strike, so that a run touches little more than the pieces in flight. Piece
+// n stands in slot n % slots, which a task of piece n may fill only once the
+// writer is done with piece n - slots, the slot's last tenant. This is the
+// one place the rule is said: tasks are picked only where may_fill allows,
+// and both sides find the cells through slot.
 struct Ring {
-    std::vector<std::unique_ptr<Cell[]>> slots;
+    std::unique_ptr<Cell[]> cells;  // not cleared: a page is touched first when a piece is made there
+    std::size_t slots = 0;
 };
 
-bool may_fill(const Ring& ring, std::size_t strike, std::size_t written)
+bool may_fill(const Ring& ring, std::size_t piece, std::size_t written)
 {
-    return strike < written + ring.slots.size();
+    return piece < written + ring.slots;
 }
 
-Cell* slot(const Ring& ring, std::size_t strike)
+Cell* slot(const Ring& ring, std::size_t piece)
 {
-    return ring.slots[strike % ring.slots.size()].get();
+    return ring.cells.get() + (piece % ring.slots) * static_cast<std::size_t>(piece_cells);
 }
 
 // The strike as its turn sees it: a tall one measured here, its damage kept
@@ -119,21 +126,31 @@ bool is_taken_on(const StrikeSource& source)
     return source.measure || gets_files(source);
 }
 
-// One task: measuring strike s (piece -1), or composing piece `piece` of it.
+// One task: preparing the cells of piece `piece` for every strike (strike is
+// none), measuring strike s (piece -1), or composing piece `piece` of it.
 struct Task {
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t strike;
     int piece;
 };
 
-// The strikes' tasks, in the order the writer needs their results: a tall
-// strike's measuring, then its pieces, in its place among the others. The
-// writer and the workers alike pick the first task that can be done now
-// (composing waits for the strike's measuring and for its slot); where none
-// can, they measure a strike further on, which needs no slot. So measuring
-// holds up no strike before it, and is done early where threads would wait.
-// Each task is done once, by the thread that picked it, and its result is
-// handed over under the mutex: a piece's cells are not touched again after.
+bool is_preparing(const Task& task) { return task.strike == Task::none; }
+bool is_measuring(const Task& task) { return task.strike != Task::none && task.piece < 0; }
+
+// The tasks, in the order the writer needs their results: the font's
+// preparing of each piece's cells where it has any, then the strikes' tasks:
+// a tall strike's measuring, then its pieces, in its place among the others.
+// The writer and the workers alike pick the first task that can be done now
+// (composing waits for its cells' preparing, the strike's measuring and its
+// slot; measuring waits for all preparing); where none can, they measure a
+// strike further on, which needs no slot. So measuring holds up no strike
+// before it, and is done early where threads would wait. Each task is done
+// once, by the thread that picked it, and its result is handed over under the
+// mutex: a piece's cells are not touched again after.
 struct Ahead {
+    std::function<void(int first, int end)> prepare;  // the font's, or empty
+    std::vector<char> prepared;                // per piece of a strike, where prepare is set
+    int pieces_prepared = 0;
     std::vector<const StrikeSource*> strikes;  // taken on, in the font's order
     std::vector<Task> tasks;
     std::vector<std::size_t> first_task;       // per strike, and the end
@@ -144,16 +161,25 @@ struct Ahead {
     std::vector<char> is_measured;
     Ring ring;
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each side is woken for what it may do: the workers when a task may
+    // have become doable, the writer besides when a result it waits for is
+    // in. Waking every thread at every piece costs more than composing with
+    // many.
+    std::condition_variable work_ready;
+    std::condition_variable writer_wakes;
     std::size_t first_untaken = 0;
     std::size_t next_measuring = 0;           // into measurings
-    std::size_t written = 0;                  // strikes the writer is done with
+    std::size_t written = 0;                  // pieces the writer is done with
     std::size_t failed_at = static_cast<std::size_t>(-1);  // the first task that failed: none after it is needed
     bool stopping = false;
 };
 
 void lay_out_tasks(Ahead& ahead)
 {
+    if (ahead.prepare) {
+        for (int p = 0; p < strike_pieces; ++p) ahead.tasks.push_back({Task::none, p});
+        ahead.prepared.assign(strike_pieces, 0);
+    }
     for (std::size_t s = 0; s < ahead.strikes.size(); ++s) {
         ahead.first_task.push_back(ahead.tasks.size());
         if (ahead.strikes[s]->measure) {
@@ -180,6 +206,21 @@ std::size_t piece_task(const Ahead& ahead, std::size_t s, int p)
     return ahead.first_task[s + 1] - strike_pieces + static_cast<std::size_t>(p);
 }
 
+bool all_prepared(const Ahead& ahead)
+{
+    return !ahead.prepare || ahead.pieces_prepared == strike_pieces;
+}
+
+// Whether a task not yet taken can be done now, as far as the tasks before
+// it allow.
+bool can_do(const Ahead& ahead, const Task& task)
+{
+    if (is_preparing(task)) return true;
+    if (is_measuring(task)) return all_prepared(ahead);
+    if (ahead.prepare && !ahead.prepared[static_cast<std::size_t>(task.piece)]) return false;
+    return !ahead.strikes[task.strike]->measure || ahead.is_measured[task.strike];
+}
+
 // The task to do next, taken, under the mutex; none when every task that
 // can be done now is taken.
 std::optional<std::size_t> pick_task(Ahead& ahead)
@@ -189,18 +230,26 @@ std::optional<std::size_t> pick_task(Ahead& ahead)
     std::optional<std::size_t> picked;
     for (std::size_t t = ahead.first_untaken; t < end && !picked; ++t) {
         const Task& task = ahead.tasks[t];
-        // This strike and every later one wait for a slot.
-        if (task.piece >= 0 && !may_fill(ahead.ring, task.strike, ahead.written)) break;
+        // This piece and every later one wait for a slot.
+        if (!is_preparing(task) && task.piece >= 0 &&
+            !may_fill(ahead.ring, piece_number(task.strike, task.piece), ahead.written))
+            break;
         if (ahead.taken[t]) continue;
-        if (task.piece < 0 || !ahead.strikes[task.strike]->measure || ahead.is_measured[task.strike]) picked = t;
+        if (can_do(ahead, task)) picked = t;
     }
-    if (!picked) {
+    if (!picked && all_prepared(ahead)) {
         auto& next = ahead.next_measuring;
         while (next < ahead.measurings.size() && ahead.taken[ahead.measurings[next]]) ++next;
         if (next < ahead.measurings.size() && ahead.measurings[next] < end) picked = ahead.measurings[next];
     }
     if (picked) ahead.taken[*picked] = 1;
     return picked;
+}
+
+void wake_all(Ahead& ahead)
+{
+    ahead.work_ready.notify_all();
+    ahead.writer_wakes.notify_all();
 }
 
 bool all_taken(Ahead& ahead)
@@ -215,6 +264,17 @@ void do_task(Ahead& ahead, std::size_t t, ThreadComposer& mine)
 {
     const Task task = ahead.tasks[t];
     const std::size_t s = task.strike;
+    if (is_preparing(task)) {
+        // Cells it leaves undone are done by their composers.
+        (void)capture_failure([&] { ahead.prepare(piece_first(task.piece), piece_end(task.piece)); });
+        {
+            std::lock_guard lock(ahead.mutex);
+            ahead.prepared[static_cast<std::size_t>(task.piece)] = 1;
+            ++ahead.pieces_prepared;
+        }
+        wake_all(ahead);
+        return;
+    }
     if (task.piece < 0) {
         StrikeSource measured = measured_here(*ahead.strikes[s]);
         {
@@ -226,36 +286,29 @@ void do_task(Ahead& ahead, std::size_t t, ThreadComposer& mine)
             ahead.measured[s] = std::move(measured);
             ahead.is_measured[s] = 1;
         }
-        ahead.changed.notify_all();
+        wake_all(ahead);
         return;
     }
-    Piece piece = compose_piece(source_of(ahead, s), s, task.piece, slot(ahead.ring, s), mine);
+    Piece piece = compose_piece(source_of(ahead, s), s, task.piece, slot(ahead.ring, piece_number(s, task.piece)), mine);
+    // A piece makes no other task doable; a failure makes those after it
+    // unneeded, and workers with nothing left end.
+    bool workers_to_wake = false;
     {
         std::lock_guard lock(ahead.mutex);
         if (piece.failure) ahead.failed_at = std::min(ahead.failed_at, t);
         ahead.pieces[t] = std::move(piece);
+        workers_to_wake = ahead.pieces[t]->failure || all_taken(ahead);
     }
-    ahead.changed.notify_all();
+    if (workers_to_wake) ahead.work_ready.notify_all();
+    ahead.writer_wakes.notify_one();
 }
 
-void work(Ahead& ahead)
-{
-    ThreadComposer mine;
-    for (;;) {
-        std::optional<std::size_t> t;
-        {
-            std::unique_lock lock(ahead.mutex);
-            ahead.changed.wait(lock, [&] { return ahead.stopping || all_taken(ahead) || (t = pick_task(ahead)); });
-            if (!t) return;
-        }
-        do_task(ahead, *t, mine);
-    }
-}
+void work(Ahead& ahead);
 
 // Joins the workers however the writing ends, a failure included.
 struct Workers {
     Ahead& ahead;
-    std::vector<std::thread> threads;
+    std::vector<std::thread> threads;  // sized before the first starts
 
     explicit Workers(Ahead& a) : ahead(a) {}
     Workers(const Workers&) = delete;
@@ -266,28 +319,65 @@ struct Workers {
             std::lock_guard lock(ahead.mutex);
             ahead.stopping = true;
         }
-        ahead.changed.notify_all();
-        for (std::thread& t : threads) t.join();
+        ahead.work_ready.notify_all();
+        // The first is joined first: once it is done, so are the starts it made.
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
     }
 };
+
+// Worker i, where the system will start it.
+bool start_worker(Workers& workers, std::size_t i, std::function<void()> run)
+{
+    try {
+        workers.threads[i] = std::thread(std::move(run));
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+// The writer starts two workers, as few as it can wait for, and the first of
+// them starts the rest before it works: a start costs the thread that makes
+// it, and on a busy machine a thread may wait long for its first run. Where
+// the system will not start one, those before it and the writer do the tasks.
+void start_workers_from_two(Workers& workers)
+{
+    const std::size_t count = workers.threads.size();
+    if (!start_worker(workers, 0, [&workers, count] {
+            for (std::size_t i = 2; i < count; ++i)
+                if (!start_worker(workers, i, [&workers] { work(workers.ahead); })) break;
+            work(workers.ahead);
+        }))
+        return;
+    if (count > 1) start_worker(workers, 1, [&workers] { work(workers.ahead); });
+}
+
+void work(Ahead& ahead)
+{
+    ThreadComposer mine;
+    for (;;) {
+        std::optional<std::size_t> t;
+        {
+            std::unique_lock lock(ahead.mutex);
+            ahead.work_ready.wait(lock, [&] { return ahead.stopping || all_taken(ahead) || (t = pick_task(ahead)); });
+            if (!t) return;
+        }
+        do_task(ahead, *t, mine);
+    }
+}
 
 // Up to count workers, fewer where the system will not give them: with none
 // the writer does every task itself, in order, and the run is the same.
 void start_workers(Workers& workers, unsigned count)
 {
-    Ahead& ahead = workers.ahead;
     try {
-        workers.threads.reserve(count);
+        workers.threads.resize(count);
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (unsigned i = 0; i < count; ++i) {
-        try {
-            workers.threads.emplace_back(work, std::ref(ahead));
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    start_workers_from_two(workers);
 }
 
 // The writer: while what it needs next is not there yet, it does tasks
@@ -310,7 +400,7 @@ void wait_doing_tasks(Writer& w, Done done)
             lock.lock();
             continue;
         }
-        ahead.changed.wait(lock);
+        ahead.writer_wakes.wait(lock);
     }
 }
 
@@ -330,26 +420,35 @@ StrikeSource measured_at_turn(Writer& w, const StrikeSource& source, std::size_t
     return w.ahead.measured[s];
 }
 
-void done_with_strike(Writer& w)
+// The writer is done with every piece before `pieces`: their slots may be
+// filled again.
+void written_up_to(Writer& w, std::size_t pieces)
 {
+    std::size_t freed = 0;
     {
         std::lock_guard lock(w.ahead.mutex);
-        ++w.ahead.written;
+        if (pieces > w.ahead.written) freed = pieces - w.ahead.written;
+        w.ahead.written = std::max(w.ahead.written, pieces);
     }
-    w.ahead.changed.notify_all();
+    // A slot freed is a piece more that may be made.
+    if (freed == 1)
+        w.ahead.work_ready.notify_one();
+    else if (freed > 1)
+        w.ahead.work_ready.notify_all();
 }
 
-// Cells [first, end) of a file whose cell 0 is file_first, ready to go out:
-// the marks of codes without a glyph cleared, and noted where the file is
-// kept in memory.
-std::span<const std::uint8_t> bytes_of(Cell* cells, int first, int end, int file_first, const CellFile& file)
+// Cells [first, end) of a file whose cell 0 is file_first, standing in a
+// piece's slot from cell first on, ready to go out: the marks of codes
+// without a glyph cleared, and noted where the file is kept in memory.
+std::span<const std::uint8_t> bytes_of(Cell* piece, int first, int end, int file_first, const CellFile& file)
 {
     for (int c = first; c < end; ++c) {
-        if (cells[c].bytes[1] != no_glyph_mark) continue;
-        cells[c].bytes[1] = 0;
+        Cell& cell = piece[c - first];
+        if (cell.bytes[1] != no_glyph_mark) continue;
+        cell.bytes[1] = 0;
         if (file.memory && !file.count_only) file.memory->no_glyph_cells.push_back(static_cast<std::uint16_t>(c - file_first));
     }
-    return {reinterpret_cast<const std::uint8_t*>(cells + first), static_cast<std::size_t>(end - first) * cell_size};
+    return {reinterpret_cast<const std::uint8_t*>(piece), static_cast<std::size_t>(end - first) * cell_size};
 }
 
 // The strike being written: which one, where its pieces come from and where
@@ -374,10 +473,11 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
     const int blank_widthMax =
         kind == CellFileKind::a && w.source.a_blank_widthMax ? *w.source.a_blank_widthMax : w.source.line.widthMax;
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, false);
-    Cell* cells = slot(w.writer.ahead.ring, w.s);
     for (int p = p_first; p < p_end; ++p) {
         const Piece piece = p == p_first ? first_piece : take_piece(w.writer, w.s, p);
-        const auto bytes = bytes_of(cells, piece_first(p), piece.complete, piece_first(p_first), file);
+        const std::size_t n = piece_number(w.s, p);
+        const auto bytes =
+            bytes_of(slot(w.writer.ahead.ring, n), piece_first(p), piece.complete, piece_first(p_first), file);
         if (piece.failure) {
             abandon_cell_file(file, bytes);
             std::rethrow_exception(piece.failure);
@@ -386,6 +486,7 @@ void write_cell_file(const StrikeWrite& w, CellFileKind kind, int p_first, int p
             write_cell_bytes(file, bytes);
         else
             close_cell_file(file, bytes);
+        written_up_to(w.writer, n + 1);
     }
     if (w.target.file_event) w.target.file_event(file.path, blank_widthMax, true);
 }
@@ -427,6 +528,24 @@ std::string say_tall_strike(const StrikeSource& source)
 
 }  // namespace
 
+unsigned workers_for(std::size_t strikes, unsigned threads)
+{
+    if (threads < 2 || strikes < 2) return 0;
+    // One thread is the writer's. A worker more than one for each strike
+    // past the writer's first finds little left to do: each loads every
+    // strike it composes pieces of, and the writer is the bound then.
+    std::size_t n = std::min<std::size_t>(threads - 1, strikes - 1);
+#ifdef __linux__
+    // Each costs its slot of the ring and what its thread touches; the
+    // workers take no more than an eighth of the memory the system has free.
+    constexpr std::size_t per_worker = write_block + (std::size_t(1) << 18);
+    const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0)
+        n = std::min(n, static_cast<std::size_t>(pages) / 8 * static_cast<std::size_t>(page) / per_worker);
+#endif
+    return static_cast<unsigned>(n);
+}
+
 unsigned available_workers()
 {
 #ifdef __linux__
@@ -440,12 +559,18 @@ unsigned available_workers()
 
 bool gets_files(const StrikeSource& source)
 {
-    return !source.failure && source.line.cell_height <= cell_rows;
+    return !source.failure && source.line.cell_height <= cell_rows && source.passed_over.empty();
 }
 
 FontStrikes measured(const FontStrikes& font)
 {
-    FontStrikes all{{}, font.failure};
+    FontStrikes all{{}, font.failure, font.prepare};
+    // Each measuring reads every cell: the shared work is done once, first.
+    if (std::any_of(font.strikes.begin(), font.strikes.end(), [](const StrikeSource& s) { return bool(s.measure); }) &&
+        font.prepare) {
+        (void)capture_failure([&] { font.prepare(0, strike_cells); });
+        all.prepare = nullptr;
+    }
     for (const StrikeSource& source : font.strikes) all.strikes.push_back(measured_here(source));
     return all;
 }
@@ -469,22 +594,22 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
     for (const StrikeSource& source : font.strikes)
         if (is_taken_on(source)) ahead.strikes.push_back(&source);
 
-    // Two workers compose beside the writer, which composes too while it
-    // waits: composing a strike takes longer than writing it. Each worker
-    // more costs its start and its memory.
-    unsigned wanted = ahead.strikes.size() >= 2 && target.workers >= 2
-                                ? std::min<unsigned>({target.workers, static_cast<unsigned>(ahead.strikes.size()), 2})
-                                : 0;
+    ahead.prepare = font.prepare;
+    unsigned wanted = ahead.strikes.size() >= 2 ? workers_for(ahead.strikes.size(), target.workers) : 0;
     lay_out_tasks(ahead);
-    // A slot for each worker, and one for the strike being written; where
-    // the memory is not there, the writer works alone in one.
+    // A slot for the piece each thread composes and one to spare, so that the
+    // writer finds the next piece made while it writes one, and at least a
+    // strike's pieces, so that the workers go on while the writer creates a
+    // file. Whole strikes of slots keep each slot to one piece of a strike,
+    // so that a run touches each slot's pages only as far as its piece
+    // reaches. Where the memory is not there, the writer works alone in one.
     try {
-        ahead.ring.slots.resize(wanted + 1);
-        for (auto& cells : ahead.ring.slots) cells.reset(new Cell[strike_cells]);
+        ahead.ring.slots = wanted > 0 ? (wanted + 2 + strike_pieces - 1) / strike_pieces * strike_pieces : 1;
+        ahead.ring.cells.reset(new Cell[ahead.ring.slots * static_cast<std::size_t>(piece_cells)]);
     } catch (const std::bad_alloc&) {
         wanted = 0;
-        ahead.ring.slots.clear();
-        ahead.ring.slots.emplace_back(new Cell[strike_cells]);
+        ahead.ring.slots = 1;
+        ahead.ring.cells.reset(new Cell[piece_cells]);
     }
     Workers running(ahead);
     if (wanted > 0) start_workers(running, wanted);
@@ -496,6 +621,7 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
             if (source_listed.failure) std::rethrow_exception(source_listed.failure);
             if (source_listed.tall || source_listed.line.cell_height > cell_rows)
                 target.say(say_tall_strike(source_listed));
+            if (!source_listed.passed_over.empty()) target.say(source_listed.passed_over);
             continue;
         }
         const StrikeSource source = measured_at_turn(writer, source_listed, s);
@@ -505,7 +631,7 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
             write_strike(StrikeWrite{source, s, writer, target});
             files += 2;
         }
-        done_with_strike(writer);
+        written_up_to(writer, piece_number(s + 1, 0));
         ++s;
     }
     if (font.failure) std::rethrow_exception(font.failure);

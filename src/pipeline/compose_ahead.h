@@ -11,8 +11,14 @@
 // How many threads the machine lends this process.
 unsigned available_workers();
 
+// The workers that compose beside the writer for a font of `strikes` strikes
+// taken on, where `threads` threads may run: bounded by the threads, the
+// strikes and the memory the system has free.
+unsigned workers_for(std::size_t strikes, unsigned threads);
+
 // Whether a measured strike has files of its own: it is no taller than the
-// cell (or its glyphs fit) and measuring it met no damage.
+// cell (or its glyphs fit), measuring it met no damage and nothing passed it
+// over.
 bool gets_files(const StrikeSource& source);
 
 // The strikes of a font, each measured on this thread where it is still to
@@ -37,6 +43,6 @@ struct WriteTarget {
 // a line for every taller one, in the font's order; then reports the failure
 // that ended the font's listing, if any. Returns the files written. With
 // workers of two or more and two strikes or more that get files, strikes are
-// measured and composed ahead on two more threads, and on this one while it
-// waits; what is written and said is the same.
+// measured and composed ahead on up to workers_for more threads, and on this
+// one while it waits; what is written and said is the same.
 std::size_t convert_strikes(const FontStrikes& font, const WriteTarget& target);

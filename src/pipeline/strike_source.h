@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "cells/cell.h"
@@ -15,10 +17,10 @@ struct StrikeLine {
     int ascent;                // cell row 0 stands this many rows above the baseline
 };
 
-// Composes cells [first, end) of a strike in file order (the A file's, then
-// the J file's) into out[first, end), raising complete past each cell as it
-// is made; ends through fail at damage.
-using CellComposer = std::function<void(Cell* out, int first, int end, int& complete)>;
+// Composes cells [first, first + out.size()) of a strike in file order (the A
+// file's, then the J file's) into out, cell first in out[0], raising complete
+// past each cell as it is made; ends through fail at damage.
+using CellComposer = std::function<void(std::span<Cell> out, int first, int& complete)>;
 
 // What measuring the glyphs of a strike taller than the cell found.
 struct TallStrike {
@@ -38,6 +40,9 @@ struct StrikeSource {
     // widthMax: a pair's A cells come from another font's strike.
     std::optional<std::uint8_t> a_blank_widthMax;
     std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
+    // Where set, the strike gets no files and this line is said at its turn
+    // (a pair's strike whose height the other font lacks).
+    std::string passed_over;
     // Set on a strike taller than the cell that is still to be measured: gives
     // it as measured (its line, tall and start), having read the metrics of
     // every glyph its cells reach; ends through fail at damage. Until then
@@ -50,4 +55,11 @@ struct StrikeSource {
 struct FontStrikes {
     std::vector<StrikeSource> strikes;
     std::exception_ptr failure;
+    // Where the strikes share work for each cell (a TrueType font's glyph of
+    // each code): does it for cells [first, end) once for all of them. The
+    // pipeline calls it for disjoint ranges, on any thread, each before any
+    // composer or measuring reaches its cells; damage is kept for the cell
+    // that meets it. A composer or measuring that finds a cell not done does
+    // that cell itself. Empty where nothing is shared.
+    std::function<void(int first, int end)> prepare;
 };

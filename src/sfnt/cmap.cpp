@@ -23,48 +23,39 @@ std::uint64_t find_unicode_subtable(const FontImage& font, std::uint64_t cmap)
     fail("cmap ID error.");
 }
 
+// Where the arrays stand, and the running maximum of endCode: the scan's
+// first segment with c <= endCode is the first where it reaches c, sorted
+// table or not. Only endCode is read here; the other fields wait for the
+// lookups that find their segment.
 void read_segments(const FontImage& font, std::uint64_t subtable, SegmentTable& table)
 {
     const std::uint64_t n = read_u16(font, subtable + 6, "segCountX2") / 2;  // segCount
     const std::uint64_t end_pos = subtable + 14;
-    const std::uint64_t start_pos = end_pos + 2 * n + 2;  // past reservedPad
-    const std::uint64_t delta_pos = start_pos + 2 * n;
-    table.id_range_offset_pos = delta_pos + 2 * n;
+    table.segment_count = static_cast<std::size_t>(n);
+    table.start_pos = end_pos + 2 * n + 2;  // past reservedPad
+    table.delta_pos = table.start_pos + 2 * n;
+    table.id_range_offset_pos = table.delta_pos + 2 * n;
     // A subtable without segments needs nothing past segCountX2.
-    if (n > 0) {
-        require_bytes(font, end_pos, 2 * n, "endCode");
-        require_bytes(font, start_pos, 2 * n, "startCode");
-        require_bytes(font, delta_pos, 2 * n, "idDelta");
-        require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
-    }
+    if (n == 0) return;
+    const auto ends = read_span(font, end_pos, 2 * n, "endCode");
+    require_bytes(font, table.start_pos, 2 * n, "startCode");
+    require_bytes(font, table.delta_pos, 2 * n, "idDelta");
+    require_bytes(font, table.id_range_offset_pos, 2 * n, "idRangeOffset");
     try {
-        table.segments.resize(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        fail("malloc map");
-    }
-    for (std::uint64_t i = 0; i < n; ++i) {
-        Segment& s = table.segments[static_cast<std::size_t>(i)];
-        s.endCode = read_u16(font, end_pos + 2 * i, "endCode");
-        s.startCode = read_u16(font, start_pos + 2 * i, "startCode");
-        s.idDelta = read_u16(font, delta_pos + 2 * i, "idDelta");
-        s.idRangeOffset = read_u16(font, table.id_range_offset_pos + 2 * i, "idRangeOffset");
-    }
-}
-
-// The scan's first segment with c <= endCode is the first where the running
-// maximum of endCode reaches c, sorted table or not.
-void build_search(SegmentTable& table)
-{
-    try {
-        table.search_end_code.reserve(table.segments.size());
+        table.search_end_code.resize(table.segment_count);
     } catch (const std::bad_alloc&) {
         fail("malloc map");
     }
     std::uint16_t highest = 0;
-    for (const Segment& s : table.segments) {
-        highest = std::max(highest, s.endCode);
-        table.search_end_code.push_back(highest);
+    for (std::size_t i = 0; i < table.segment_count; ++i) {
+        highest = std::max(highest, static_cast<std::uint16_t>(ends[2 * i] << 8 | ends[2 * i + 1]));
+        table.search_end_code[i] = highest;
     }
+}
+
+// Per high byte, the first segment of its bucket.
+void build_search(SegmentTable& table)
+{
     std::size_t first = 0;
     for (std::uint32_t b = 0; b <= 256; ++b) {
         while (first < table.search_end_code.size() && table.search_end_code[first] < b * 256) ++first;
@@ -99,14 +90,16 @@ GlyphId lookup_glyph(const FontImage& font, const SegmentTable& table, std::uint
         }
         i = static_cast<std::size_t>(base - keys) + (*base < c ? 1 : 0);
     }
-    if (i == table.segments.size()) return no_glyph;
-    const Segment& s = table.segments[i];
-    if (s.startCode > c) return no_glyph;
-    if (s.idRangeOffset == 0) return (c + s.idDelta) & 0xFFFF;
+    if (i == table.segment_count) return no_glyph;
+    const std::uint16_t startCode = read_u16(font, table.start_pos + 2 * std::uint64_t(i), "startCode");
+    if (startCode > c) return no_glyph;
+    const std::uint16_t idDelta = read_u16(font, table.delta_pos + 2 * std::uint64_t(i), "idDelta");
+    const std::uint64_t range_pos = table.id_range_offset_pos + 2 * std::uint64_t(i);
+    const std::uint16_t idRangeOffset = read_u16(font, range_pos, "idRangeOffset");
+    if (idRangeOffset == 0) return (c + idDelta) & 0xFFFF;
 
-    const std::uint64_t pos = table.id_range_offset_pos + 2 * std::uint64_t(i) +
-                              2 * (std::uint64_t(s.idRangeOffset / 2) + (c - s.startCode));
+    const std::uint64_t pos = range_pos + 2 * (std::uint64_t(idRangeOffset / 2) + (c - startCode));
     const std::uint16_t g = read_u16(font, pos, "glyphIdArray");
     if (g == 0) return 0;
-    return (g + s.idDelta) & 0xFFFF;
+    return (g + idDelta) & 0xFFFF;
 }

@@ -7,16 +7,12 @@
 #include "font_image.h"
 #include "glyph_id.h"
 
-// One format 4 segment, in host order.
-struct Segment {
-    std::uint16_t endCode;
-    std::uint16_t startCode;
-    std::uint16_t idDelta;
-    std::uint16_t idRangeOffset;
-};
-
+// A format 4 subtable's arrays, where they stand in the file (each checked to
+// lie inside it): a lookup reads the fields of the one segment it finds.
 struct SegmentTable {
-    std::vector<Segment> segments;
+    std::size_t segment_count;
+    std::uint64_t start_pos;            // startCode[0]
+    std::uint64_t delta_pos;            // idDelta[0]
     std::uint64_t id_range_offset_pos;  // idRangeOffset[0] in the file; glyphIdArray is addressed from it
     std::vector<std::uint16_t> search_end_code;  // running maximum of endCode, searched by bisection
     // Per high byte b of a code: the first segment whose search_end_code

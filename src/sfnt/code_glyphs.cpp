@@ -11,6 +11,8 @@ bool is_drawn(GlyphId g)
     return g != no_glyph && g != 0;
 }
 
+}  // namespace
+
 GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code)
 {
     const int unit = cp932_unit_of(code);
@@ -22,8 +24,6 @@ GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellC
     const GlyphId h = lookup_glyph(font, segments, static_cast<std::uint16_t>(other));
     return is_drawn(h) ? h : g;
 }
-
-}  // namespace
 
 std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments)
 {

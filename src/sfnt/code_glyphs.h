@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "font_image.h"
+#include "cells/code_order.h"
 #include "glyph_id.h"
 #include "sfnt/cmap.h"
 
@@ -18,3 +19,7 @@ struct CodeGlyphs {
 };
 
 std::shared_ptr<const CodeGlyphs> look_up_codes(const FontImage& font, const SegmentTable& segments);
+
+// The glyph of one code: its own, or where the font has none, its other
+// form's. Reads glyphIdArray, so it may end the run.
+GlyphId code_to_glyph(const FontImage& font, const SegmentTable& segments, CellCode code);

@@ -16,6 +16,35 @@
 
 namespace {
 
+// The glyph of every code of both files, in file order, looked up once per
+// font where the pipeline prepares the cells (the cmap is the same for every
+// strike), and by the cell's composer where it does not. A range's lookups
+// stop at the first that fails, leaving it and the rest of the range to the
+// composers: a strike that reaches that code fails there, as its own lookup
+// does.
+constexpr GlyphId not_looked_up = -2;
+static_assert(not_looked_up != no_glyph);
+
+struct CellGlyphs {
+    const FontImage& font;
+    SegmentTable segments;
+    std::vector<GlyphId> glyphs;  // per cell: its glyph, or not_looked_up
+};
+
+void look_up_cells(CellGlyphs& codes, int first, int end)
+{
+    (void)capture_failure([&] {
+        for (int cell = first; cell < end; ++cell)
+            codes.glyphs[static_cast<std::size_t>(cell)] = code_to_glyph(codes.font, codes.segments, code_of_cell(cell));
+    });
+}
+
+GlyphId glyph_of_cell(const CellGlyphs& codes, int cell)
+{
+    const GlyphId g = codes.glyphs[static_cast<std::size_t>(cell)];
+    return g != not_looked_up ? g : code_to_glyph(codes.font, codes.segments, code_of_cell(cell));
+}
+
 // Images are located this many cells ahead of the cell being made, so that
 // each is fetched from memory while the cells before it are composed.
 constexpr int located_ahead = 8;
@@ -30,18 +59,13 @@ struct LocatedAhead {
     std::exception_ptr failure;
 };
 
-void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
+void locate_next(LocatedAhead& ahead, StrikeView& view, const CellGlyphs& codes)
 {
     const int cell = ahead.located;
     if (cell >= ahead.failed_at) return;
-    if (static_cast<std::size_t>(cell) >= codes.glyphs.size()) {
-        ahead.failed_at = cell;
-        ahead.failure = codes.failure;
-        return;
-    }
     std::optional<GlyphImage>& image = ahead.images[cell % located_ahead];
-    if (const std::exception_ptr failure = capture_failure(
-            [&] { locate_into(view, codes.glyphs[static_cast<std::size_t>(cell)], image); })) {
+    if (const std::exception_ptr failure =
+            capture_failure([&] { locate_into(view, glyph_of_cell(codes, cell), image); })) {
         ahead.failed_at = cell;
         ahead.failure = failure;
         return;
@@ -53,7 +77,7 @@ void locate_next(LocatedAhead& ahead, StrikeView& view, const CodeGlyphs& codes)
 // Visits cells [first, end) in order with the image of each (or nothing),
 // located ahead; ends at damage, at the cell where it lies.
 template <typename Visit>
-void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end, Visit visit)
+void visit_located(StrikeView& view, const CellGlyphs& codes, int first, int end, Visit visit)
 {
     LocatedAhead ahead{{}, first, end, nullptr};
     for (int i = 0; i < located_ahead; ++i) locate_next(ahead, view, codes);
@@ -64,16 +88,18 @@ void visit_located(StrikeView& view, const CodeGlyphs& codes, int first, int end
     }
 }
 
-// Cells [first, end) into out; ends at damage with complete counting the
-// cells before it.
-void compose_cells(StrikeView& view, const CodeGlyphs& codes, const CellLine& line, Cell* out, int first, int end,
+// Cells [first, first + out.size()) into out; ends at damage with complete
+// counting the cells before it.
+void compose_cells(StrikeView& view, const CellGlyphs& codes, const CellLine& line, std::span<Cell> out, int first,
                    int& complete)
 {
+    const int end = first + static_cast<int>(out.size());
     visit_located(view, codes, first, end, [&](int cell, const std::optional<GlyphImage>& image) {
+        Cell& made = out[static_cast<std::size_t>(cell - first)];
         if (image)
-            compose_glyph_cell(out[cell], view, *image, line);
+            compose_glyph_cell(made, view, *image, line);
         else
-            compose_blank_cell(out[cell], line.widthMax);
+            compose_blank_cell(made, line.widthMax);
         complete = cell + 1;
     });
 }
@@ -93,7 +119,7 @@ struct SfntTables {
 // the lowest, or nothing when none has ink; every reached glyph's metrics
 // are read, and damage in them fails as composing would.
 std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tables, std::int32_t k,
-                                   const CodeGlyphs& codes)
+                                   const CellGlyphs& codes)
 {
     Strike strike{};
     load_strike(font, tables.location_table, k, strike, true);
@@ -112,20 +138,20 @@ std::optional<InkRows> measure_ink(const FontImage& font, const SfntTables& tabl
 
 // Composes strike k on the line given.
 std::function<CellComposer()> composer_start(const FontImage& font, const SfntTables& tables, std::int32_t k,
-                                             std::shared_ptr<const CodeGlyphs> codes, const CellLine& line)
+                                             std::shared_ptr<const CellGlyphs> codes, const CellLine& line)
 {
     return [&font, tables, k, codes, line]() -> CellComposer {
         auto composing = std::make_shared<ComposingStrike>();
         load_strike(font, tables.location_table, k, composing->strike, true);
         composing->view.emplace(StrikeView{font, composing->strike, tables.bitmap_data, {}});
-        return [composing, codes, line](Cell* out, int first, int end, int& complete) {
-            compose_cells(*composing->view, *codes, line, out, first, end, complete);
+        return [composing, codes, line](std::span<Cell> out, int first, int& complete) {
+            compose_cells(*composing->view, *codes, line, out, first, complete);
         };
     };
 }
 
 StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std::int32_t k, const StrikeHeader& header,
-                           std::shared_ptr<const CodeGlyphs> codes)
+                           std::shared_ptr<const CellGlyphs> codes)
 {
     StrikeSource source;
     source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
@@ -153,15 +179,19 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
 
 // The strikes of the location table, up to the first whose bitmapSizeTable
 // cannot be read.
-FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, const SegmentTable& segments)
+FontStrikes sfnt_strikes(const FontImage& font, const SfntTables& tables, SegmentTable segments)
 {
     FontStrikes strikes;
-    std::shared_ptr<const CodeGlyphs> codes;
+    std::shared_ptr<CellGlyphs> codes;
     strikes.failure = capture_failure([&] {
         const std::int32_t numSizes = read_num_sizes(font, tables.location_table);
         for (std::int32_t k = 0; k < numSizes; ++k) {
             const StrikeHeader header = read_strike_header(font, tables.location_table, k);
-            if (!codes) codes = look_up_codes(font, segments);
+            if (!codes) {
+                codes = std::make_shared<CellGlyphs>(CellGlyphs{font, std::move(segments), {}});
+                codes->glyphs.assign(strike_cells, not_looked_up);
+                strikes.prepare = [codes](int first, int end) { look_up_cells(*codes, first, end); };
+            }
             strikes.strikes.push_back(strike_source(font, tables, k, header, codes));
         }
     });
@@ -207,8 +237,7 @@ void convert_tables(const FontImage& font, std::uint64_t sfnt_pos, const TableLi
     const auto cmap = find_table(tables, "cmap", nullptr, TableMatch::last);
     if (!cmap) fail("This font has no cmap-data.");
 
-    const SegmentTable segments = open_unicode_cmap(font, *cmap);
-    out.convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, segments), prefix);
+    out.convert(sfnt_strikes(font, {*bitmaps.location, *bitmaps.data}, open_unicode_cmap(font, *cmap)), prefix);
 }
 
 // Which bitmap table a member at an offset lacks, once its directory has been

@@ -159,10 +159,11 @@ FontStrikes x11_strikes_of(X11Font font, const Charset& charset)
     FontStrikes out;
     std::shared_ptr<const X11Strike> shared = strike;
     source.start = [shared] {
-        return CellComposer([shared](Cell* out, int first, int end, int& complete) {
+        return CellComposer([shared](std::span<Cell> out, int first, int& complete) {
+            const int end = first + static_cast<int>(out.size());
             for (int n = first; n < end; ++n) {
                 if (n + fetched_ahead < end) fetch_cell_bits(*shared, n + fetched_ahead);
-                compose_cell(*shared, out[n], n);
+                compose_cell(*shared, out[static_cast<std::size_t>(n - first)], n);
                 complete = n + 1;
             }
         });

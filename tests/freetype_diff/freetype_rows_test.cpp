@@ -133,6 +133,12 @@ TEST(FreeTypeRows, ShortSlotIsDrawnFromTheRowsTheMetricsGive)
     EXPECT_EQ(freetype_cell(font, 1).source, CellSource::no_image);
     expect_row(font, row_short_data);
     EXPECT_GT(compare(font).counts.short_data_from_beyond, 0);
+    const SlotCheck slots = check_slots(font.data(), font.size());
+    // Glyph 2's slot now starts inside glyph 1's rows, read as its metrics:
+    // short too, but the last image.
+    EXPECT_EQ(slots.listed, 2);
+    EXPECT_EQ(slots.short_slots, 2);
+    EXPECT_EQ(slots.into_next_image, 1);
 }
 
 // Row 2: the slot of glyph 1, the last image, runs 100 bytes past the end

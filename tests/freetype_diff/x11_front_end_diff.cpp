@@ -118,7 +118,7 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
         if (tall) ++tally.strikes_fitted;
         const CellComposer composer = strikes.strikes[0].start();
         int complete = 0;
-        composer(cells.data(), 0, strike_cells, complete);
+        composer(cells, 0, complete);
     } catch (const Failure& failure) {
         tally.problems.push_back(where + ": " + failure.message);
         return;

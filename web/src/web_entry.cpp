@@ -91,11 +91,6 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
     const FontImage font = image_of(bytes, size);
     OutlineRequest outlines;
     int strikes = -1;
-    try {
-        outlines = outline_request_of(outline_sizes, outline_hinting);
-        strikes = static_cast<int>(count_strikes_with_files(font, outlines));
-    } catch (...) {
-    }
     int strike = 0;
     std::optional<AnkFont> ank;
     const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
@@ -113,6 +108,12 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
         // Asked to draw, a build that cannot says so before any font is read.
         if (!outlines.sizes.empty()) require_outline_drawing();
         if (ank_bytes) ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
+        // A pair writes only the strikes whose heights the -a font has.
+        try {
+            strikes = static_cast<int>(ank ? count_paired_strikes(font, *ank, outlines)
+                                           : count_strikes_with_files(font, outlines));
+        } catch (...) {
+        }
         convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr, outlines);
     } catch (const Failure& failure) {
         report_failure(failure.message);
