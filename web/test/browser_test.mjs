@@ -317,8 +317,8 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
     { font: webcheck, ank: 'webank14.bdf' },
     { font: webcheck, ank: 'webank-corrupt.bdf.gz' },
     { font: webcheck, ank: 'webank ア.bdf.gz' },
-    // A font chosen while the A font is set: FONT has strikes of 13 rows,
-    // the A font none.
+    // A font chosen while the A font is set: FONT's strikes of 13 and 15
+    // rows, which the A font lacks, are passed over.
     { font: sampleFont, ank: 'webank ア.bdf.gz', act: () => page.setInputFiles('#pick', sample) },
     { font: sampleFont, ank: null, act: () => page.click('#ank-clear') },
   ];

@@ -156,8 +156,10 @@ const pairs = [
   { font: 'webtall.bdf', ank: 'webank.bdf', says: /^  Nothing written: /m },
   { font: 'sample-cut-bitmaps.ttf', ank: 'sample.ttf', says: /^Writing KelmuSample16x15J\.bin\n  Error: /m },
   { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip file is cut short\./m },
-  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Error: the -a font has no strike of cell height 12 \(its strikes: 14\)$/m },
-  { font: 'sample.ttf', ank: 'webank.bdf', says: /^  Error: the -a font has no strike of cell height 13 \(its strikes: 12\)$/m },
+  // No height in common: each strike passed over, and nothing written.
+  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Strike 12x12: the -a font has no strike of cell height 12, passed over\n  Nothing written: the -a font has no strike of these heights \(its strikes: 14\)\n$/m },
+  // One height in common: that strike written, the others passed over.
+  { font: 'sample.ttf', ank: 'webank.bdf', says: /^Writing KelmuSample12x12J\.bin\n  Strike 12x13: the -a font has no strike of cell height 13, passed over$/m },
   { font: 'webcheck.bdf', ank: 'webank-cut.bdf', says: /^  Error: webank-cut\.bdf \(the -a font\): .*BDF line/m },
   { font: 'webcheck.bdf', ank: 'webank-corrupt.bdf.gz', says: /^  Error: webank-corrupt\.bdf\.gz \(the -a font\): the gzip data are damaged/m },
   { font: 'webcheck.bdf', ank: 'empty.ttf', says: /^  Error: empty\.ttf \(the -a font\): /m },
