@@ -179,9 +179,13 @@ async function openFile(file) {
   const ank = state.ank;
   const outlines = outlineOptions($('sizes').value, $('hinting').value);
   if (outlines && outlines.fault) {
-    // The font waits for sizes that are right, which then convert it.
-    state.font = file;
+    // The font waits for sizes that are right, which then convert it; what
+    // the last font gave is no longer on show.
     sizesGiven = '';
+    state.busy = false;
+    resetOutput(file.name, ank ? ank.name : '');
+    $('output').hidden = true;
+    $('progress').hidden = true;
     showSizesFault(outlines.fault);
     setStatus(`${file.name} is kept, not converted: ${outlines.fault}. Correct the sizes, or empty the field, to convert it.`);
     return;
