@@ -100,6 +100,6 @@ node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sa
   "${misaki_fonts[@]/#/8:}" "12:$mplus"
 
 echo "web: the page in Chromium"
-node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection"
+node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection" "${misaki_fonts[0]}"
 
 echo "web: done in $(( SECONDS - started )) s"

@@ -156,8 +156,10 @@ const pairs = [
   { font: 'webtall.bdf', ank: 'webank.bdf', says: /^  Nothing written: /m },
   { font: 'sample-cut-bitmaps.ttf', ank: 'sample.ttf', says: /^Writing KelmuSample16x15J\.bin\n  Error: /m },
   { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip file is cut short\./m },
-  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Nothing written: the -a font has no strike of these heights \(its strikes: 14\)$/m },
-  { font: 'sample.ttf', ank: 'webank.bdf', says: /^  Strike 12x13: the -a font has no strike of cell height 13, passed over$/m },
+  // No height in common: each strike passed over, and nothing written.
+  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Strike 12x12: the -a font has no strike of cell height 12, passed over\n  Nothing written: the -a font has no strike of these heights \(its strikes: 14\)\n$/m },
+  // One height in common: that strike written, the others passed over.
+  { font: 'sample.ttf', ank: 'webank.bdf', says: /^Writing KelmuSample12x12J\.bin\n  Strike 12x13: the -a font has no strike of cell height 13, passed over$/m },
   { font: 'webcheck.bdf', ank: 'webank-cut.bdf', says: /^  Error: webank-cut\.bdf \(the -a font\): .*BDF line/m },
   { font: 'webcheck.bdf', ank: 'webank-corrupt.bdf.gz', says: /^  Error: webank-corrupt\.bdf\.gz \(the -a font\): the gzip data are damaged/m },
   { font: 'webcheck.bdf', ank: 'empty.ttf', says: /^  Error: empty\.ttf \(the -a font\): /m },
@@ -219,6 +221,10 @@ if (outlineCases.length) {
       const wrong = differences(linux, run);
       if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's ${outlineWords(c).join(' ')} run gave status ${linux.status} and ${linux.files.size} files`);
       wrong.push(...toldWrong(linux, run, run.events));
+      wrong.push(...noGlyphWrong(run));
+      // Drawn from outlines, 0x7F has no glyph, and the space is drawn.
+      const a = run.files.find((f) => f.name.endsWith('A.bin'));
+      if (a && (!a.noGlyph.includes(0x7f - 0x20) || a.noGlyph.includes(0))) wrong.push(`${a.name}: the cells named without a glyph are ${a.noGlyph.length}, 0x7F ${a.noGlyph.includes(0x5f) ? 'among them' : 'not among them'}, the space ${a.noGlyph.includes(0) ? 'among them' : 'not'}`);
       check(`${outlineWords(c).join(' ')} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
     }
   }
