@@ -22,9 +22,8 @@ bool says_name(const StrikeSource& source, int widthMax, int height)
 
 }  // namespace
 
-std::string strike_name(const FontStrikes& font, std::size_t i, int height)
+std::string strike_name(const FontStrikes& font, std::size_t i, const StrikeSource& source, int height)
 {
-    const StrikeSource& source = font.strikes[i];
     char name[48];
     const int length = std::snprintf(name, sizeof name, "%02dx%d", source.line.widthMax, height);
     if (source.line.pixel_size == 0) return name;
