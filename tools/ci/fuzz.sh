@@ -125,14 +125,23 @@ ft_counts="$ft_run/counts"
 rm -rf "$ft_seeds" "$ft_artifacts" "$ft_counts"
 mkdir -p "$ft_corpus" "$ft_artifacts" "$ft_counts" "$ft_run/debian"
 fonts=/usr/share/fonts
+# Debian's fonts by their rows in the table of system files: a missing one
+# is a seed less, and with CI=true a failure.
+. "$root/tools/test_deps.sh"
+system_seed() {
+    system_file_check "$1" && return 0
+    echo "fuzz: $system_file_missing: not a seed"
+    if [ "${CI:-}" = true ]; then echo "CI=true: a missing seed font is a failure" >&2; exit 1; fi
+    return 1
+}
 set --
-for f in "$fonts"/opentype/terminus/terminus-normal.otb "$fonts"/opentype/terminus/terminus-bold.otb \
-         "$root/tests/fixtures/tall_fits.bdf"; do
-    [ -f "$f" ] && set -- "$@" "$f"
+for f in "$fonts"/opentype/terminus/terminus-normal.otb "$fonts"/opentype/terminus/terminus-bold.otb; do
+    system_seed "$f" && set -- "$@" "$f"
 done
+set -- "$@" "$root/tests/fixtures/tall_fits.bdf"
 for name in k12 a12 shnmk12 shnm6x12a shnm6x12r mplus_j12r shnmk16 cu-alt12; do
     f="$fonts/X11/misc/$name.pcf.gz"
-    [ -f "$f" ] || continue
+    system_seed "$f" || continue
     set -- "$@" "$f"
     gzip -dc "$f" >"$ft_run/debian/$name.pcf" && set -- "$@" "$ft_run/debian/$name.pcf"
     if command -v fonttosfnt >/dev/null 2>&1 && fonttosfnt -o "$ft_run/debian/$name.otb" "$f" >/dev/null 2>&1; then
