@@ -437,6 +437,7 @@ int main(int argc, char** argv)
         std::vector<Timings> tools;
         Timings floor;
         std::string note;
+        std::vector<char> runs_it;  // per tool: it reads this input as the first tool does
     };
     std::vector<Row> rows;
     const auto bench_start = std::chrono::steady_clock::now();
@@ -456,7 +457,8 @@ int main(int argc, char** argv)
     std::vector<std::vector<std::string>> floor_args;
     std::vector<char> usable;
     for (const Input& input : inputs) {
-        Row row{&input, fs::file_size(input.path), 0, 0, std::vector<Timings>(options.tools.size()), {}, {}};
+        Row row{&input, fs::file_size(input.path), 0, 0, std::vector<Timings>(options.tools.size()), {}, {},
+                std::vector<char>(options.tools.size(), 1)};
         std::vector<Written> files;
         bool ok = true;
         for (std::size_t t = 0; t < options.tools.size(); ++t) {
@@ -467,7 +469,9 @@ int main(int argc, char** argv)
             fs::remove_all(dir);
             if (!succeeded(r)) {
                 row.note += options.tools[t].name + " fails: " + first_line(scratch / "err") + "; ";
-                ok = false;
+                // Another build that cannot read it sits the row out.
+                if (t == 0) ok = false;
+                row.runs_it[t] = 0;
             } else if (t == 0) {
                 files = these;
             } else if (these.size() != files.size() ||
@@ -506,6 +510,7 @@ int main(int argc, char** argv)
             Row& row = rows[k];
             for (std::size_t j = 0; j < options.tools.size(); ++j) {
                 const std::size_t t = (j + static_cast<std::size_t>(rounds)) % options.tools.size();
+                if (!row.runs_it[t]) continue;
                 fs::path dir = fresh_dir();
                 add(row.tools[t], launch(launcher, dir, tool_args(options.tools[t].path, inputs[k])));
                 fs::remove_all(dir);
@@ -540,7 +545,8 @@ int main(int argc, char** argv)
         std::string peaks;
         for (const Timings& t : row.tools) {
             const double ms = median_ms(t.wall);
-            line += " " + fixed(ms, 2) + " | " + (floor_ms > 0 && ms > 0 ? fixed(ms / floor_ms, 2) : "-") + " |";
+            line += " " + (ms > 0 ? fixed(ms, 2) : "-") + " | " + (floor_ms > 0 && ms > 0 ? fixed(ms / floor_ms, 2) : "-") +
+                    " |";
             peaks += std::to_string(t.peak_kib) + " / ";
         }
         line += " " + fixed(floor_ms, 2) + " | " + peaks + std::to_string(row.floor.peak_kib) + " | " +

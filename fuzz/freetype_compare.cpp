@@ -61,10 +61,10 @@ const RowText freetype_rows[row_count] = {
     {"9 JIS twins and the other Unicode forms",
      "Cells that take a JIS X 0208 twin's glyph or the other Unicode form's, which FreeType has no notion "
      "of: the oracle applies the converter's rule on FreeType's charmap, so these agree; counted, not "
-     "a difference."},
+     "a difference. Test: OtherUnicodeFormsAgreeAndAreCounted."},
     {"10 FreeType reads what the converter refuses",
      "Strikes FreeType selects whose cells the converter does not make, the run ending at damage: a "
-     "refusal, not a difference of cells; counted by strike."},
+     "refusal, not a difference of cells; counted by strike. Test: ARefusedStrikeIsCountedNotCompared."},
     {"11 glyph at or past maxp's numGlyphs",
      "FreeType loads no glyph at or past numGlyphs; the embedded bitmaps need no maxp and the converter "
      "reads the glyph the cmap and the index give. Test: GlyphPastNumGlyphsIsDrawn."},
@@ -86,6 +86,10 @@ const RowText freetype_rows[row_count] = {
      "ending in a newline. BDF gives no reading of such text: FreeType's parser recovers in its own ways "
      "(a lone last hex digit in the low half of its byte, the later of two glyphs of a code, a glyph "
      "without STARTCHAR), the converter by its own rules. Test: DamagedBdfGlyphsAreNotCompared."},
+    {"16 image of no bytes where the metrics need none",
+     "Index format 2 or 5 with imageSize 0 for glyphs of 0 x 0 pixels, as fonttosfnt writes spaces. FreeType "
+     "refuses a slot of no bytes; the converter gives the cell the advance of the index's metrics, since "
+     "the image is complete. Test: EmptyImageKeepsItsAdvance."},
 };
 
 namespace {
@@ -257,7 +261,7 @@ Location locate(const Reader& r, const TableRecord& eblc, const StrikeIndex& s, 
         const unsigned first = *r.u16(e), last = *r.u16(e + 2);
         if (g < first || g > last) continue;
         if (e + 8 > eblc_end) l.index_past_eblc = true;
-        const std::uint64_t sub = s.array - 0 + *r.u32(e + 4);
+        const std::uint64_t sub = s.array + *r.u32(e + 4);
         if (past(sub, 8)) return l;
         const unsigned indexFormat = *r.u16(sub);
         l.image_format = int(*r.u16(sub + 2));
@@ -412,7 +416,8 @@ std::optional<Row> glyph_row(const SfntContext& c, unsigned g, int depth_left, b
     rule_trace += "    " + std::to_string(n.width) + " x " + std::to_string(n.height) + ", needs " +
                   std::to_string(n.bytes) + " bytes\n";
     const std::uint64_t ebdt_len = c.tables.ebdt->length;
-    if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
+    if (l.slot == 0 && n.bytes == 0) return row_empty_image;
+                    if (l.slot < 0 || std::uint64_t(l.slot) < n.bytes) {
         // The rows read on into the image after the slot, another glyph's.
         if (from_beyond && l.image_follows && l.slot > 0) *from_beyond = true;
         return row_short_data;
@@ -633,15 +638,15 @@ void compare_sfnt_font(const Bytes& bytes, const ConvertedFont& font, FT_Face fa
             const Expected& e = it->second;
             const std::uint8_t* mine = s.cells[std::size_t(i)].bytes;
             if (e.source == CellSource::oracle_error) {
-                // FreeType's empty glyph for one the strike lacks takes hmtx's
-                // advance and bearing, which need not be whole pixels: the
-                // row of a glyph the index does not locate still decides.
+                // FreeType's empty glyph for one it finds no bitmap of takes
+                // hmtx's advance and bearing, which need not be whole pixels:
+                // the glyph's row, where one holds, still decides.
                 bool from_beyond = false;
                 const Expected blank{CellSource::unmapped, blank_cell(info), e.glyph, {}};
-                const auto row = sfnt_row(c, unsigned(glyph), mine, blank, &from_beyond);
-                if (row == row_unlisted_glyph || row == row_index_past_eblc) {
+                if (const auto row = sfnt_row(c, unsigned(glyph), mine, blank, &from_beyond)) {
                     ++tally->cells_compared;
                     ++tally->rows[*row];
+                    if (*row == row_short_data && from_beyond) ++tally->short_data_from_beyond;
                     continue;
                 }
                 ++tally->oracle_checks_failed;
@@ -890,7 +895,7 @@ SlotCheck check_slots(const std::uint8_t* data, std::size_t size)
                     const ImageNeed n = image_need(r, *t.ebdt, l, index->bit_depth);
                     if (!n.known) continue;
                     ++out.listed;
-                    if (l.slot <= 0 || std::uint64_t(l.slot) < n.bytes) {
+                    if (l.slot < 0 || std::uint64_t(l.slot) < n.bytes) {
                         ++out.short_slots;
                         out.into_next_image += l.image_follows && l.slot > 0;
                     }

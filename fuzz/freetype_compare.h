@@ -1,7 +1,8 @@
 #pragma once
 
-// The converter's cells against FreeType's, for freetype_diff_fuzzer and the
-// tests of its table: see freetype_diff_fuzzer.cpp.
+// The converter's cells against FreeType's, for freetype_diff_fuzzer (which
+// says what it compares) and the tests of its table, whose rows' texts are
+// in freetype_compare.cpp.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include <string>
 
 // ---------------------------------------------------------------------------
-// What may rightly differ. A cell that differs is put in the first row whose
-// rule holds for it; each row says which side follows the font's format and
-// why, and names the test (tests/freetype_diff/freetype_rows_test.cpp) that
-// builds a font showing it.
+// What may rightly differ. A cell that differs is put in the row whose rule
+// holds for it, the rules of a whole strike (8, 4, 6, 11) before those of
+// its glyph; each row says which side follows the font's format and why,
+// and names the test (tests/freetype_diff/freetype_rows_test.cpp) that
+// builds a font showing it. Rows 9 and 10 count cells that agree and
+// strikes the converter refuses.
 enum Row {
     row_short_data,         // 1
     row_slot_past_ebdt,     // 2
@@ -30,6 +33,7 @@ enum Row {
     row_component_shift,    // 13
     row_first_listing_empty,// 14
     row_bdf_damaged,        // 15
+    row_empty_image,        // 16
     row_count
 };
 

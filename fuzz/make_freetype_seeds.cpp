@@ -58,8 +58,13 @@ std::optional<Member> completed_member(const Bytes& font, std::size_t sfnt)
         m.tables.push_back({std::string(reinterpret_cast<const char*>(&font[record]), 4),
                             Bytes(font.begin() + offset, font.begin() + offset + length)});
     }
-    // Glyph IDs of make_seeds' fonts stay below 256.
-    for (Table& needed : freetype_required_tables(256)) {
+    // hmtx for 256 glyphs, as make_seeds' glyph IDs stay below 256, but maxp
+    // for every glyph ID, so that a mutated cmap or index reaches glyphs
+    // FreeType loads; it reads hmtx short of numGlyphs as zeros.
+    std::vector<Table> tables = freetype_required_tables(256);
+    for (Table& t : tables)
+        if (t.tag == "maxp") patch_u16(t.data, 4, 0xFFFF);
+    for (Table& needed : tables) {
         bool present = false;
         for (const Table& t : m.tables) present |= t.tag == needed.tag;
         if (!present) m.tables.push_back(std::move(needed));

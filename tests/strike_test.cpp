@@ -586,7 +586,8 @@ TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
 
 // Threads are asked for only where there are two usable strikes or more and
 // more than one core: one for each core but the writer's, and no more than
-// one for each strike taken on past the first.
+// one for each strike taken on past the first. Where the machine is busy
+// fewer are asked, but two where those bounds allow them.
 TEST(ThreadStart, BoundByTheCoresAndTheStrikes)
 {
 #ifndef KELMU_FAIL_THREAD_START
@@ -639,8 +640,10 @@ TEST(ThreadStart, BoundByTheCoresAndTheStrikes)
         EXPECT_EQ(run.status, 0) << c.name;
         const Bytes lines = std::filesystem::exists(log) ? read_file_bytes(log) : Bytes{};
         // A tall strike measured first leaves one strike to write: no threads.
-        const int expected = c.strikes < 2 ? 0 : std::min(c.cores - 1, c.strikes - 1);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), expected) << c.name << " on " << c.cores << " cores";
+        const int most = c.strikes < 2 ? 0 : std::min(c.cores - 1, c.strikes - 1);
+        const long threads = std::count(lines.begin(), lines.end(), '\n');
+        EXPECT_LE(threads, most) << c.name << " on " << c.cores << " cores";
+        EXPECT_GE(threads, std::min(most, 2)) << c.name << " on " << c.cores << " cores";
     }
 #endif
 }

@@ -10,7 +10,8 @@
 #
 # A fresh machine of this kind also has Node.js 20 with its npm, from an
 # archive the chroot cannot reach: the host's nodejs package goes in as
-# dpkg-repack makes it of the installed one (where the host has it).
+# dpkg-repack makes it of the installed one (where the host has it), and
+# the host's global node modules (its npm) over it.
 #
 # Environment: KELMU_CHROOT (default /var/tmp/kelmu-chroot, made anew each
 # run and left after it for a look inside); KELMU_CHROOT_CPUS (the CPUs the
@@ -121,7 +122,12 @@ if [ "${KELMU_CHROOT_NODE:-yes}" != no ] && dpkg-query -W -f='${Status}' nodejs 
   in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/nodejs.deb \
     >>"$root.fresh.log" 2>&1 || { tail -30 "$root.fresh.log" >&2; exit 1; }
   rm -f "$root/tmp/nodejs.deb"
-  in_chroot node --version
+  # The machine's npm is newer than the one its nodejs package listed.
+  for module in /usr/lib/node_modules/*; do
+    rm -rf "$root$module"
+    cp -a "$module" "$root$module"
+  done
+  echo "node $(in_chroot node --version), npm $(in_chroot npm --version)"
 fi
 
 say "a fresh clone of $commit"

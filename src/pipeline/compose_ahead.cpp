@@ -13,6 +13,7 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 #endif
 
@@ -537,12 +538,21 @@ unsigned workers_for(std::size_t strikes, unsigned threads)
     // strike it composes pieces of, and the writer is the bound then.
     std::size_t n = std::min<std::size_t>(threads - 1, strikes - 1);
 #ifdef __linux__
-    // Each costs its slot of the ring and what its thread touches; the
-    // workers take no more than an eighth of the memory the system has free.
-    constexpr std::size_t per_worker = write_block + (std::size_t(1) << 18);
-    const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0)
-        n = std::min(n, static_cast<std::size_t>(pages) / 8 * static_cast<std::size_t>(page) / per_worker);
+    struct sysinfo machine {};
+    if (sysinfo(&machine) == 0) {
+        // Each costs its slot of the ring and what its thread touches; the
+        // workers take no more than an eighth of the memory the system has free.
+        constexpr std::size_t per_worker = write_block + (std::size_t(1) << 18);
+        const std::size_t free_bytes = static_cast<std::size_t>(machine.freeram) * machine.mem_unit;
+        n = std::min(n, free_bytes / 8 / per_worker);
+        // Cores the machine is busy with (its load over the last minute) do
+        // not compose for this process: there a worker more only costs
+        // everyone its start, its memory and the caches it cools. Two, as
+        // many as a machine under load still gains from, are always asked.
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        const double busy = static_cast<double>(machine.loads[0]) / double(1 << SI_LOAD_SHIFT);
+        if (cores > 0) n = std::min<std::size_t>(n, std::max(2.0, static_cast<double>(cores) - busy));
+    }
 #endif
     return static_cast<unsigned>(n);
 }

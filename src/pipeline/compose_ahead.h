@@ -13,7 +13,8 @@ unsigned available_workers();
 
 // The workers that compose beside the writer for a font of `strikes` strikes
 // taken on, where `threads` threads may run: bounded by the threads, the
-// strikes and the memory the system has free.
+// strikes, the memory the system has free and the cores it is not busy with
+// (but two where the threads and strikes allow).
 unsigned workers_for(std::size_t strikes, unsigned threads);
 
 // Whether a measured strike has files of its own: it is no taller than the

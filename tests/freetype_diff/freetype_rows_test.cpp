@@ -373,6 +373,20 @@ TEST(FreeTypeRows, SecondListingWithBytesIsTaken)
     expect_row(font, row_first_listing_empty);
 }
 
+// Row 16: a space of 0 x 0 pixels and advance 4 in index format 2 with
+// imageSize 0, as fonttosfnt writes it.
+TEST(FreeTypeRows, EmptyImageKeepsItsAdvance)
+{
+    Glyph space{{}, 0, 0, 4};
+    Bytes ebdt = new_ebdt();
+    const IndexSubtable s = make_subtable(2, 5, {{1, space}}, ebdt);
+    const Bytes font = readable_font({strike_of({s})}, ebdt, unicode_cmap({{' ', 1}}));
+    EXPECT_EQ(cell_of(font, 1), blank_picture(4));
+    EXPECT_EQ(freetype_cell(font, 1).source, CellSource::no_image);
+    expect_row(font, row_empty_image);
+    EXPECT_EQ(check_slots(font.data(), font.size()).short_slots, 0);
+}
+
 // Row 15: BDF glyphs whose text is damaged: 'A' has a row of one hex digit
 // in a box two bytes wide, 'B' is given twice.
 TEST(FreeTypeRows, DamagedBdfGlyphsAreNotCompared)

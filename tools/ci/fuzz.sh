@@ -124,20 +124,30 @@ ft_artifacts="$ft_run/artifacts"
 ft_counts="$ft_run/counts"
 rm -rf "$ft_seeds" "$ft_artifacts" "$ft_counts"
 mkdir -p "$ft_corpus" "$ft_artifacts" "$ft_counts" "$ft_run/debian"
+# The Debian fonts come through the table of system files; a missing one
+# leaves the seeds without it, or with CI=true fails the run.
+. "$root/tools/test_deps.sh"
 fonts=/usr/share/fonts
-set --
+set -- "$root/tests/fixtures/tall_fits.bdf"
 for f in "$fonts"/opentype/terminus/terminus-normal.otb "$fonts"/opentype/terminus/terminus-bold.otb \
-         "$root/tests/fixtures/tall_fits.bdf"; do
-    [ -f "$f" ] && set -- "$@" "$f"
-done
-for name in k12 a12 shnmk12 shnm6x12a shnm6x12r mplus_j12r shnmk16 cu-alt12; do
-    f="$fonts/X11/misc/$name.pcf.gz"
-    [ -f "$f" ] || continue
-    set -- "$@" "$f"
-    gzip -dc "$f" >"$ft_run/debian/$name.pcf" && set -- "$@" "$ft_run/debian/$name.pcf"
-    if command -v fonttosfnt >/dev/null 2>&1 && fonttosfnt -o "$ft_run/debian/$name.otb" "$f" >/dev/null 2>&1; then
-        set -- "$@" "$ft_run/debian/$name.otb"
+         "$fonts"/X11/misc/k12.pcf.gz "$fonts"/X11/misc/a12.pcf.gz "$fonts"/X11/misc/shnmk12.pcf.gz \
+         "$fonts"/X11/misc/shnm6x12a.pcf.gz "$fonts"/X11/misc/shnm6x12r.pcf.gz "$fonts"/X11/misc/mplus_j12r.pcf.gz \
+         "$fonts"/X11/misc/shnmk16.pcf.gz "$fonts"/X11/misc/cu-alt12.pcf.gz; do
+    if ! system_file_check "$f"; then
+        echo "fuzz: $system_file_missing: the seeds go without it" >&2
+        [ "${CI:-}" = true ] && exit 1
+        continue
     fi
+    set -- "$@" "$f"
+    case $f in
+    *.pcf.gz)
+        name=$(basename "$f" .pcf.gz)
+        gzip -dc "$f" >"$ft_run/debian/$name.pcf" && set -- "$@" "$ft_run/debian/$name.pcf"
+        if command -v fonttosfnt >/dev/null 2>&1 && fonttosfnt -o "$ft_run/debian/$name.otb" "$f" >/dev/null 2>&1; then
+            set -- "$@" "$ft_run/debian/$name.otb"
+        fi
+        ;;
+    esac
 done
 "$build/fuzz/make_freetype_seeds" "$ft_seeds" "$seeds" "$@"
 ft_log="$ft_run/fuzz.log"
@@ -155,7 +165,7 @@ cat "$ft_counts"/counts.* 2>/dev/null |
         printf "fuzz: %d inputs, %d compared (%d strikes, %d cells, %d equal), %d findings\n",
             n["inputs"], n["compared_inputs"], n["strikes_compared"], n["cells_compared"], n["cells_equal"], n["findings"]
         line = "fuzz: cells per row of the table:"
-        for (r = 1; r <= 15; ++r) line = line " " r ":" (n["row" r] + 0)
+        for (r = 1; r <= 16; ++r) line = line " " r ":" (n["row" r] + 0)
         print line
         printf "fuzz: row 1 cells drawn from the next image'"'"'s bytes %d; not compared: %d cells failing the oracle'"'"'s checks, %d tall strikes\n",
             n["row1_from_beyond_slot"], n["oracle_checks_failed"], n["strikes_tall"] }'
