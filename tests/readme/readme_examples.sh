@@ -7,9 +7,10 @@
 # with "$ ": each "$ " line is a command, the lines after it what it prints,
 # standard error merged in as a terminal shows it. A block's commands run one
 # after another in one shell, in a fresh folder that stands for the source
-# tree: examples/ of SOURCE_DIR and an empty out/ are there, and ttf2kelmu
-# and kelmu2png of BIN_DIR come first on PATH. Skipped (77) where a font an
-# example names is missing, which with CI=true is a failure.
+# tree: examples/ and tools/ of SOURCE_DIR and an empty out/ are there, and
+# ttf2kelmu and kelmu2png of BIN_DIR come first on PATH. Skipped (77) where a
+# font or a program an example needs is missing, which with CI=true is a
+# failure.
 set -u
 readme=$1
 bin=$(cd "$2" && pwd)
@@ -64,7 +65,7 @@ missing=
 i=0
 while [ "$i" -lt "$count" ]; do
   i=$((i + 1))
-  title=$(sed -n '1s/^\$ //p' "$work/block.$i")
+  title=$(grep '^\$ ' "$work/block.$i" | grep -v '^\$ cd ' | head -1 | sed 's/^\$ //')
   # The system's fonts an example reads, by their rows in the table.
   lacking=
   for font in $(grep '^\$ ' "$work/block.$i" | grep -o '/usr/share/fonts/[^ )]*'); do
@@ -80,9 +81,23 @@ while [ "$i" -lt "$count" ]; do
     missing=yes
     continue
   fi
+  # tools/make_fontx.py reads the X11 font through pcf2bdf.
+  needs=
+  grep -q '^\$ python3' "$work/block.$i" && needs="python3"
+  grep -q 'make_fontx\.py' "$work/block.$i" && needs="$needs pcf2bdf"
+  lacking=
+  for program in $needs; do
+    command -v "$program" >/dev/null 2>&1 || lacking="$lacking $program"
+  done
+  if [ -n "$lacking" ]; then
+    echo "skipped: $title: needs$lacking"
+    missing=yes
+    continue
+  fi
   place="$work/example.$i"
   mkdir -p "$place/out"
   ln -s "$source_dir/examples" "$place/examples"
+  ln -s "$source_dir/tools" "$place/tools"
   (cd "$place" && PATH="$work/bin:$PATH" sh "$work/run.$i") >"$work/shown.$i"
   if cmp -s "$work/block.$i" "$work/shown.$i"; then
     echo "ok: $title ($(grep -c '^\$ ' "$work/block.$i") commands)"
