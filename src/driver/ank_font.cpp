@@ -105,7 +105,7 @@ FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
     for (std::size_t i = 0; i < paired.strikes.size(); ++i) {
         StrikeSource& source = paired.strikes[i];
         if (!source.passed_over.empty()) {
-            source.passed_over = "  Strike " + strike_name(paired, i, source.line, source.line.cell_height) +
+            source.passed_over = "  Strike " + strike_name(paired, i, source, source.line.cell_height) +
                                  ": the -a font has no strike of cell height " +
                                  std::to_string(source.line.cell_height) + ", passed over";
             continue;

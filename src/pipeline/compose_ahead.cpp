@@ -510,11 +510,11 @@ std::string say_tall_strike(const FontStrikes& font, std::size_t i, const Strike
     char line[160];
     if (!source.tall) {
         std::snprintf(line, sizeof line, "  Strike %s: cell height %d is above %d, passed over",
-                      strike_name(font, i, source.line, source.line.cell_height).c_str(), source.line.cell_height, cell_rows);
+                      strike_name(font, i, source, source.line.cell_height).c_str(), source.line.cell_height, cell_rows);
         return line;
     }
     const TallStrike& tall = *source.tall;
-    const std::string name = strike_name(font, i, source.line, tall.cell_height);
+    const std::string name = strike_name(font, i, source, tall.cell_height);
     if (source.line.cell_height <= cell_rows)
         std::snprintf(line, sizeof line, "  Strike %s: cell height %d is above %d; its glyphs fit in %d rows",
                       name.c_str(), tall.cell_height, cell_rows, tall.ink_rows);

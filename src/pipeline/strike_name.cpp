@@ -22,14 +22,15 @@ bool says_name(const StrikeSource& source, int widthMax, int height)
 
 }  // namespace
 
-std::string strike_name(const FontStrikes& font, std::size_t i, const StrikeLine& line, int height)
+std::string strike_name(const FontStrikes& font, std::size_t i, const StrikeSource& source, int height)
 {
     char name[48];
-    const int length = std::snprintf(name, sizeof name, "%02dx%d", line.widthMax, height);
-    if (line.pixel_size == 0) return name;
+    const int length = std::snprintf(name, sizeof name, "%02dx%d", source.line.widthMax, height);
+    if (source.line.pixel_size == 0) return name;
     for (std::size_t j = 0; j < font.strikes.size(); ++j) {
-        if (j == i || !says_name(font.strikes[j], line.widthMax, height)) continue;
-        std::snprintf(name + length, sizeof name - static_cast<std::size_t>(length), " (%d pixels)", line.pixel_size);
+        if (j == i || !says_name(font.strikes[j], source.line.widthMax, height)) continue;
+        std::snprintf(name + length, sizeof name - static_cast<std::size_t>(length), " (%d pixels)",
+                      source.line.pixel_size);
         break;
     }
     return name;
