@@ -37,6 +37,7 @@ system_files='
 /usr/share/fonts/truetype/misaki/misaki_gothic.ttf            fonts-misaki
 /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf        fonts-misaki
 /usr/share/fonts/truetype/misaki/misaki_mincho.ttf            fonts-misaki
+/usr/share/fonts/truetype/konatu/Konatu.ttf                   fonts-konatu
 /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf             fonts-ipafont-gothic
 /usr/share/fonts/opentype/mplus/Mplus1-Regular.otf            fonts-mplus
 /usr/share/fonts/X11/misc/k12.pcf.gz                          xfonts-a12k12
@@ -53,6 +54,7 @@ system_files='
 /usr/share/fonts/X11/misc/f14.pcf.gz                          xfonts-efont-unicode
 /usr/share/fonts/X11/misc/cu-alt12.pcf.gz                     xfonts-base
 /usr/share/fonts/X11/misc/12x13ja.pcf.gz                      xfonts-base
+/usr/share/fonts/X11/misc/6x13-ISO8859-15.pcf.gz               xfonts-base
 /usr/share/fonts/X11/misc/encodings.dir                       xfonts-utils
 /usr/share/fonts/X11/encodings/encodings.dir                  xfonts-encodings
 /usr/share/fonts/X11/encodings/large/jisx0201.1976-0.enc.gz   xfonts-encodings
