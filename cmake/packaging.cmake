@@ -24,8 +24,12 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-  # The library versions come from the binaries as built, zlib's among them.
+  # The library versions come from the binaries as built, zlib's among them;
+  # FreeType, loaded at the first drawing, is not among the binary's own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(KELMU_FREETYPE_AT_FIRST_USE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6")
+  endif()
   # Owner root and the modes dpkg expects, whatever the umask of the build.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Debian's own files (copyright, changelog.gz) and compressed manual pages

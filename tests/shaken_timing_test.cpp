@@ -442,7 +442,9 @@ protected:
             std::vector<std::pair<const char*, std::string>> variables{
                 {"LD_PRELOAD", KELMU_SHAKE_TIMING},
                 {"KELMU_SHAKE_SEED", std::to_string(seed)},
-                {"KELMU_SHAKE_COUNTS", counts_file.string()}};
+                {"KELMU_SHAKE_COUNTS", counts_file.string()},
+                // An idle machine: as many workers as the cores and strikes allow.
+                {"KELMU_REPORTED_LOAD", "0"}};
             for (const auto& [name, value] : sleeps) variables.push_back({name, std::to_string(value)});
             fs::remove(counts_file);
             const Outcome shaken = run_with(font, variables, args);

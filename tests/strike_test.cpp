@@ -586,9 +586,9 @@ TEST(ThreadStart, RefusedThreadsLeaveTheRunAsItIs)
 
 // Threads are asked for only where there are two usable strikes or more and
 // more than one core: one for each core but the writer's, and no more than
-// one for each strike taken on past the first. Where the machine is busy
-// fewer are asked, but two where those bounds allow them.
-TEST(ThreadStart, BoundByTheCoresAndTheStrikes)
+// one for each strike taken on past the first. On a machine busy with other
+// work no more than two (fewer only where those bounds say so).
+TEST(ThreadStart, BoundByTheCoresTheStrikesAndTheLoad)
 {
 #ifndef KELMU_FAIL_THREAD_START
     GTEST_SKIP() << "no thread-recording library in this build";
@@ -619,31 +619,36 @@ TEST(ThreadStart, BoundByTheCoresAndTheStrikes)
         Bytes font;
         int strikes;  // taken on: those with files, and tall ones measured
         int cores;
+        int load;     // the machine's other work, in busy cores
     };
+    const int busy = 1000;
     std::vector<Case> cases{
-        {"one usable strike", one_strike(16, 12, -3), 1, cores},
+        {"one usable strike", one_strike(16, 12, -3), 1, cores, 0},
         {"one usable strike beside a tall one", bitmap_font({{16, 12, -4, {}}, {16, 12, -3, {}}}, new_ebdt(),
-                                                             unicode_cmap({{'!', 1}})), 1, cores},
-        {"five strikes and a tall one", five_strikes(0, false), 6, cores},
-        {"five strikes and a tall one on one core", five_strikes(0, false), 6, 1},
-        {"twenty strikes", twenty_strikes, 20, cores},
+                                                             unicode_cmap({{'!', 1}})), 1, cores, 0},
+        {"five strikes and a tall one", five_strikes(0, false), 6, cores, 0},
+        {"five strikes and a tall one on one core", five_strikes(0, false), 6, 1, 0},
+        {"twenty strikes", twenty_strikes, 20, cores, 0},
+        {"twenty strikes on a busy machine", twenty_strikes, 20, cores, busy},
+        {"five strikes and a tall one on a busy machine", five_strikes(0, false), 6, cores, busy},
     };
-    for (int n = 2; n <= std::min(cores, 4); ++n) cases.push_back({"twenty strikes on a few cores", twenty_strikes, 20, n});
+    for (int n = 2; n <= std::min(cores, 4); ++n) cases.push_back({"twenty strikes on a few cores", twenty_strikes, 20, n, 0});
     for (const Case& c : cases) {
         ScratchDir dir;
         write_file_bytes(dir.path() / "f.ttf", c.font);
         const std::string log = (dir.path() / "threads.log").string();
         const cpu_set_t some = first_cores(c.cores);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        setenv("KELMU_REPORTED_LOAD", std::to_string(c.load).c_str(), 1);
         const ToolRun run = run_with_thread_library(dir.path(), "KELMU_THREAD_LOG", log);
+        unsetenv("KELMU_REPORTED_LOAD");
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         EXPECT_EQ(run.status, 0) << c.name;
         const Bytes lines = std::filesystem::exists(log) ? read_file_bytes(log) : Bytes{};
         // A tall strike measured first leaves one strike to write: no threads.
-        const int most = c.strikes < 2 ? 0 : std::min(c.cores - 1, c.strikes - 1);
-        const long threads = std::count(lines.begin(), lines.end(), '\n');
-        EXPECT_LE(threads, most) << c.name << " on " << c.cores << " cores";
-        EXPECT_GE(threads, std::min(most, 2)) << c.name << " on " << c.cores << " cores";
+        int expected = c.strikes < 2 ? 0 : std::min(c.cores - 1, c.strikes - 1);
+        if (c.load > 0) expected = std::min(expected, 2);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), expected) << c.name << " on " << c.cores << " cores";
     }
 #endif
 }

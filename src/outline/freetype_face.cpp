@@ -6,7 +6,76 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#ifdef KELMU_FREETYPE_AT_FIRST_USE
+#include <dlfcn.h>
+#endif
+
 namespace {
+
+// The FreeType calls of this file. Debian's FreeType is loaded when a run
+// first draws or names it: linked, it and the libraries it needs would be
+// loaded at every start, a third of the start-up of a run of a bitmap font.
+// The builds that link FreeType's own static build call it directly.
+struct FreeTypeCalls {
+    decltype(&::FT_Init_FreeType) init;
+    decltype(&::FT_Done_FreeType) done;
+    decltype(&::FT_Library_Version) version;
+    decltype(&::FT_New_Memory_Face) new_memory_face;
+    decltype(&::FT_Done_Face) done_face;
+    decltype(&::FT_Set_Pixel_Sizes) set_pixel_sizes;
+    decltype(&::FT_Load_Glyph) load_glyph;
+    decltype(&::FT_Render_Glyph) render_glyph;
+    const char* missing;  // why it could not be loaded, or null
+};
+
+#ifdef KELMU_FREETYPE_AT_FIRST_USE
+template <typename Call>
+bool find_call(void* library, const char* name, Call& call)
+{
+    call = reinterpret_cast<Call>(dlsym(library, name));
+    return call != nullptr;
+}
+
+FreeTypeCalls load_freetype()
+{
+    FreeTypeCalls calls{};
+    void* library = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        calls.missing = "libfreetype.so.6 cannot be loaded (install libfreetype6)";
+        return calls;
+    }
+    if (!find_call(library, "FT_Init_FreeType", calls.init) || !find_call(library, "FT_Done_FreeType", calls.done) ||
+        !find_call(library, "FT_Library_Version", calls.version) ||
+        !find_call(library, "FT_New_Memory_Face", calls.new_memory_face) ||
+        !find_call(library, "FT_Done_Face", calls.done_face) ||
+        !find_call(library, "FT_Set_Pixel_Sizes", calls.set_pixel_sizes) ||
+        !find_call(library, "FT_Load_Glyph", calls.load_glyph) ||
+        !find_call(library, "FT_Render_Glyph", calls.render_glyph))
+        calls.missing = "libfreetype.so.6 lacks a function the converter calls";
+    return calls;
+}
+#else
+FreeTypeCalls load_freetype()
+{
+    return {&::FT_Init_FreeType, &::FT_Done_FreeType, &::FT_Library_Version, &::FT_New_Memory_Face, &::FT_Done_Face,
+            &::FT_Set_Pixel_Sizes, &::FT_Load_Glyph, &::FT_Render_Glyph, nullptr};
+}
+#endif
+
+// Loaded once, by whichever thread asks first.
+const FreeTypeCalls& freetype_calls()
+{
+    static const FreeTypeCalls calls = load_freetype();
+    return calls;
+}
+
+// Where FreeType cannot be loaded, the run ends where it is first needed.
+const FreeTypeCalls& ft()
+{
+    const FreeTypeCalls& calls = freetype_calls();
+    if (calls.missing) fail("FreeType cannot be used: %s.", calls.missing);
+    return calls;
+}
 
 struct ErrorWords {
     int error;
@@ -31,10 +100,10 @@ std::string error_text(FT_Error error)
 }
 
 struct LibraryCloser {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    void operator()(FT_Library library) const { ft().done(library); }
 };
 struct FaceCloser {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
+    void operator()(FT_Face face) const { ft().done_face(face); }
 };
 
 // A glyph's box at 64 pixels per em spans some hundred pixels; FreeType
@@ -83,11 +152,12 @@ const char* freetype_error_words(int error)
 
 std::string outline_engine_line()
 {
+    if (const char* missing = freetype_calls().missing) return std::string("FreeType (") + missing + ")";
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return "FreeType (it does not start)";
+    if (ft().init(&library) != 0) return "FreeType (it does not start)";
     FT_Int major = 0, minor = 0, patch = 0;
-    FT_Library_Version(library, &major, &minor, &patch);
-    FT_Done_FreeType(library);
+    ft().version(library, &major, &minor, &patch);
+    ft().done(library);
     return "FreeType " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
 }
 
@@ -95,11 +165,11 @@ OwnedFace open_outline_face(const FontImage& font, int index)
 {
     OwnedFace owned(new OutlineFace);
     FT_Library library = nullptr;
-    if (const FT_Error error = FT_Init_FreeType(&library))
+    if (const FT_Error error = ft().init(&library))
         fail("FreeType does not start: %s.", error_text(error).c_str());
     owned->library.reset(library);
     FT_Face face = nullptr;
-    if (const FT_Error error = FT_New_Memory_Face(library, font.bytes.data(), static_cast<FT_Long>(font.bytes.size()),
+    if (const FT_Error error = ft().new_memory_face(library, font.bytes.data(), static_cast<FT_Long>(font.bytes.size()),
                                                   index, &face))
         fail("FreeType cannot open this font: %s.", error_text(error).c_str());
     owned->face.reset(face);
@@ -108,7 +178,7 @@ OwnedFace open_outline_face(const FontImage& font, int index)
 
 SizeLine set_pixel_size(OutlineFace& face, int size)
 {
-    if (const FT_Error error = FT_Set_Pixel_Sizes(face.face.get(), 0, static_cast<FT_UInt>(size)))
+    if (const FT_Error error = ft().set_pixel_sizes(face.face.get(), 0, static_cast<FT_UInt>(size)))
         fail("FreeType cannot set the size of %d pixels: %s.", size, error_text(error).c_str());
     const FT_Size_Metrics& metrics = face.face->size->metrics;
     return {static_cast<int>(metrics.ascender >> 6), static_cast<int>(metrics.descender >> 6)};
@@ -121,7 +191,7 @@ DrawnGlyph draw_glyph(OutlineFace& face, GlyphId glyph, int size, OutlineHinting
     // FT_LOAD_RENDER, once FreeType's box for the bitmap is known: a damaged
     // outline may span thousands of pixels, and its bitmap megabytes.
     const FT_Int32 flags = load_flags(hinting);
-    if (const FT_Error error = FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), flags & ~FT_LOAD_RENDER))
+    if (const FT_Error error = ft().load_glyph(f, static_cast<FT_UInt>(glyph), flags & ~FT_LOAD_RENDER))
         fail("glyph %d cannot be drawn at %d pixels: %s.", glyph, size, error_text(error).c_str());
     const FT_GlyphSlot slot = f->glyph;
     if (slot->bitmap.width > max_box_pixels || slot->bitmap.rows > max_box_pixels)
@@ -130,7 +200,7 @@ DrawnGlyph draw_glyph(OutlineFace& face, GlyphId glyph, int size, OutlineHinting
     FT_Render_Mode mode = static_cast<FT_Render_Mode>(FT_LOAD_TARGET_MODE(flags));
     if (mode == FT_RENDER_MODE_NORMAL && (flags & FT_LOAD_MONOCHROME)) mode = FT_RENDER_MODE_MONO;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP)
-        if (const FT_Error error = FT_Render_Glyph(slot, mode))
+        if (const FT_Error error = ft().render_glyph(slot, mode))
             fail("glyph %d cannot be drawn at %d pixels: %s.", glyph, size, error_text(error).c_str());
     const FT_Bitmap& bitmap = slot->bitmap;
     DrawnGlyph drawn{};
