@@ -171,16 +171,20 @@ struct Input {
     std::string about;
     fs::path path;
     std::uintmax_t font_bytes = 0;  // inflated, for a gzip-compressed file
-    std::vector<std::string> options = {};  // before the font, as -s SIZES
+    // Outlines drawn: the tool's options before the font (-s SIZES and
+    // --hinting), and then the floor is outline_floor's.
+    std::vector<std::string> options = {};
+    std::string sizes = {};
+    std::string hinting = {};
 };
 
-// The tool's command line for an input.
-std::vector<std::string> tool_argv(const std::string& tool, const Input& input)
+// A program's arguments for an input: its options, then the font.
+std::vector<std::string> tool_args(const std::string& program, const Input& input)
 {
-    std::vector<std::string> argv{tool};
-    argv.insert(argv.end(), input.options.begin(), input.options.end());
-    argv.push_back(input.path.string());
-    return argv;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), input.options.begin(), input.options.end());
+    args.push_back(input.path.string());
+    return args;
 }
 
 struct Program {
@@ -317,16 +321,27 @@ std::vector<Input> make_inputs(const fs::path& dir, std::vector<std::string>& mi
     } else {
         missing.push_back("12x13ja.pcf.gz: " + ja_file.message);
     }
-    // Outlines drawn by FreeType, where the build draws them: a build that
-    // does not sits those rows out.
+    // Outline fonts, drawn at the sizes given.
+    const auto outline = [&](const fs::path& font, const std::string& name, const std::string& sizes,
+                             const std::string& about) {
+        if (std::string(KELMU_OUTLINE_FLOOR_EXE).empty()) {
+            missing.push_back(name + ": this build draws no outlines");
+            return;
+        }
+        const SystemFile file = system_file(font.string());
+        if (file.status != SystemFile::there) {
+            missing.push_back(name + ": " + file.message);
+            return;
+        }
+        std::error_code ignored;
+        fs::copy_file(font, dir / font.filename(), fs::copy_options::overwrite_existing, ignored);
+        inputs.push_back({name, about, dir / font.filename(), 0, {"-s", sizes, "--hinting", "font"}, sizes, "font"});
+    };
     const fs::path ipag = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-    const SystemFile ipag_file = system_file(ipag.string());
-    if (ipag_file.status == SystemFile::there) {
-        inputs.push_back({"ipag -s 12", "IPAGothic's outlines drawn at 12 pixels", ipag, 0, {"-s", "12"}});
-        inputs.push_back({"ipag -s 10,12,14", "the same at 10, 12 and 14", ipag, 0, {"-s", "10,12,14"}});
-    } else {
-        missing.push_back("ipag -s: " + ipag_file.message);
-    }
+    outline(ipag, "ipag.ttf -s 12", "12", "fonts-ipafont-gothic's IPAGothic, drawn at 12 pixels");
+    outline(ipag, "ipag.ttf -s 10,12,14", "10,12,14", "the same at 10, 12 and 14 pixels");
+    outline("/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf", "Mplus1-Regular.otf -s 12", "12",
+            "fonts-mplus' CFF M PLUS 1 Regular, drawn at 12 pixels");
     for (Input& input : inputs)
         input.font_bytes = input.path.extension() == ".gz" ? inflated_size(input.path) : fs::file_size(input.path);
     return inputs;
@@ -448,7 +463,7 @@ int main(int argc, char** argv)
         bool ok = true;
         for (std::size_t t = 0; t < options.tools.size(); ++t) {
             const fs::path dir = fresh_dir();
-            const RunResult r = launch(launcher, dir, tool_argv(options.tools[t].path, input),
+            const RunResult r = launch(launcher, dir, tool_args(options.tools[t].path, input),
                                        (scratch / "out").string(), (scratch / "err").string());
             const auto these = written_files(dir, scratch / "out");
             fs::remove_all(dir);
@@ -468,6 +483,7 @@ int main(int argc, char** argv)
         }
         row.files = files.size();
         std::vector<std::string> args{floor.path, input.path.string()};
+        if (!input.sizes.empty()) args = {KELMU_OUTLINE_FLOOR_EXE, input.path.string(), input.hinting, input.sizes};
         for (const Written& w : files) {
             args.push_back(w.name);
             args.push_back(std::to_string(w.size));
@@ -496,7 +512,7 @@ int main(int argc, char** argv)
                 const std::size_t t = (j + static_cast<std::size_t>(rounds)) % options.tools.size();
                 if (!row.runs_it[t]) continue;
                 fs::path dir = fresh_dir();
-                add(row.tools[t], launch(launcher, dir, tool_argv(options.tools[t].path, inputs[k])));
+                add(row.tools[t], launch(launcher, dir, tool_args(options.tools[t].path, inputs[k])));
                 fs::remove_all(dir);
                 dir = fresh_dir();
                 add(row.floor, launch(launcher, dir, floor_args[k]));

@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -75,6 +78,12 @@ struct NameCase {
     std::vector<std::string> before;  // files in the folder before the run
     std::string out;
     std::vector<std::string> files;  // the folder after the run, sorted
+    // Where the Windows build under wine differs: its folders take a name in
+    // either case as one file, and its command line reaches the tool through
+    // the ANSI code page, which wine's has no byte 0xA9 in.
+    enum class OnWindows { same, own, not_run } on_windows = OnWindows::same;
+    std::string windows_out = {};
+    std::vector<std::string> windows_files = {};
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -93,8 +102,11 @@ std::vector<NameCase> name_cases()
         {"NameLongWithEquals", main, {"--name=Pair", "f.ttf"}, {}, sfnt_kind + writing("Pair12x12"),
          {"Pair12x12A.bin", "Pair12x12J.bin", "f.ttf"}},
         // The font's name passes the same filter of bytes.
-        {"NameFiltered", main, {"--name", "a/b?c*d:e \xA9", "f.ttf"}, {}, sfnt_kind + writing("abcde (c)12x12"),
-         {"abcde (c)12x12A.bin", "abcde (c)12x12J.bin", "f.ttf"}},
+        {"NameFiltered", main, {"--name", "a/b?c*d:e", "f.ttf"}, {}, sfnt_kind + writing("abcde12x12"),
+         {"abcde12x12A.bin", "abcde12x12J.bin", "f.ttf"}},
+        {"NameFilteredBeyondAscii", main, {"--name", "a/b?c*d:e \xA9", "f.ttf"}, {},
+         sfnt_kind + writing("abcde (c)12x12"), {"abcde (c)12x12A.bin", "abcde (c)12x12J.bin", "f.ttf"},
+         NameCase::OnWindows::not_run},
         {"NameIntoAFolder", main, {"-n", "K", "-d", "out", "f.ttf"}, {}, sfnt_kind + writing("out/K12x12"),
          {"f.ttf"}},
         // A name cut so that the whole file name fits in 255 bytes, as a font's is.
@@ -110,7 +122,9 @@ std::vector<NameCase> name_cases()
         {"ReplacesInAFolder", main, {"-d", "out", "f.ttf"}, {"out/Main12x12A.bin"},
          sfnt_kind + "Writing out/Main12x12A.bin\n" + existing + "Writing out/Main12x12J.bin\n", {"f.ttf"}},
         {"ANameOfAnotherCaseIsAnotherFile", main, {"f.ttf"}, {"main12x12A.bin"}, sfnt_kind + writing("Main12x12"),
-         {"Main12x12A.bin", "Main12x12J.bin", "f.ttf", "main12x12A.bin"}},
+         {"Main12x12A.bin", "Main12x12J.bin", "f.ttf", "main12x12A.bin"}, NameCase::OnWindows::own,
+         sfnt_kind + "Writing Main12x12A.bin\n" + existing + "Writing Main12x12J.bin\n",
+         {"Main12x12J.bin", "f.ttf", "main12x12A.bin"}},
         // Two strikes of one name in one font: the second replaces the first.
         {"TwoStrikesOfOneName", two_of_one_name, {"f.ttf"}, {},
          sfnt_kind + writing("Main12x12") + writing("Main12x12", this_run), main_files},
@@ -128,7 +142,15 @@ class FileNamesEndToEnd : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNamesEndToEnd, Run)
 {
-    const NameCase& c = GetParam();
+    NameCase c = GetParam();
+    const char* runner = std::getenv("TTF2KELMU_RUNNER");
+    if (runner && *runner) {
+        if (c.on_windows == NameCase::OnWindows::not_run) GTEST_SKIP() << "a byte beyond ASCII on wine's command line";
+        if (c.on_windows == NameCase::OnWindows::own) {
+            c.out = c.windows_out;
+            c.files = c.windows_files;
+        }
+    }
     ScratchDir dir;
     write_file_bytes(dir.path() / "f.ttf", c.font);
     std::filesystem::create_directory(dir.path() / "out");
@@ -144,7 +166,14 @@ TEST_P(FileNamesEndToEnd, Run)
     for (std::size_t at = c.out.find("Writing "); at != std::string::npos; at = c.out.find("Writing ", at + 1)) {
         const std::string name = c.out.substr(at + 8, c.out.find('\n', at) - at - 8);
         const std::size_t size = name.ends_with("A.bin") ? a_file_bytes : j_file_bytes;
-        EXPECT_EQ(std::filesystem::file_size(dir.path() / name), size) << name;
+        std::string stored = name;
+        // A Windows folder keeps the name of the file that was there.
+        if (c.on_windows == NameCase::OnWindows::own && runner && *runner)
+            for (const std::string& file : c.files)
+                if (std::equal(file.begin(), file.end(), name.begin(), name.end(),
+                               [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
+                    stored = file;
+        EXPECT_EQ(std::filesystem::file_size(dir.path() / stored), size) << name;
     }
 }
 

@@ -386,8 +386,8 @@ Bytes build_eblc(const std::vector<StrikeFields>& strikes)
         for (int i = 0; i < 12; ++i) put_u8(t, 0);  // vert
         put_u16(t, 0);                         // startGlyphIndex
         put_u16(t, 0xFFFF);                    // endGlyphIndex
-        put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemX
-        put_u8(t, s.maxBeforeBL - s.minAfterBL);  // ppemY
+        put_u8(t, s.ppem ? *s.ppem : s.maxBeforeBL - s.minAfterBL);  // ppemX
+        put_u8(t, s.ppem ? *s.ppem : s.maxBeforeBL - s.minAfterBL);  // ppemY
         put_u8(t, s.bitDepth);                 // bitDepth
         put_i8(t, 1);                          // flags
         tail += a.size();

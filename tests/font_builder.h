@@ -127,6 +127,7 @@ struct StrikeFields {
     std::int8_t minAfterBL;
     std::vector<IndexSubtable> subtables;
     std::uint8_t bitDepth = 1;
+    std::optional<std::uint8_t> ppem = std::nullopt;  // ppemX and ppemY; none: maxBeforeBL - minAfterBL
 };
 
 Bytes new_ebdt();  // the 4-byte version header

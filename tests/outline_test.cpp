@@ -345,3 +345,30 @@ TEST(OutlineCells, GlyphsAreClippedToTheCell)
 }
 
 }  // namespace
+
+namespace {
+
+// -s draws FONT; FONT2 of a pair is read as without it, and its strike of the
+// drawn strike's height gives the A file.
+TEST(OutlinePair, SizesApplyToTheFirstFontAlone)
+{
+    if (!draws_outlines()) GTEST_SKIP() << "built without FreeType";
+    ScratchDir dir;
+    write_file_bytes(dir.path() / "f.ttf", square_font("Sq"));
+    write_file_bytes(dir.path() / "b.ttf", build_sfnt(0x00010000, bitmap_tables("Bits")));
+    const ToolRun alone = run_ttf2kelmu({"b.ttf"}, dir.path());
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const Bytes bits_a = read_file_bytes(dir.path() / "Bits03x 8A.bin");
+    const ToolRun run = run_ttf2kelmu({"-s", "8", "-a", "b.ttf", "f.ttf"}, dir.path());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, microsoft_kind + "  A cells from b.ttf: Microsoft TrueType/OpenType, strike 03x8\n" +
+                           writing("Sq06x 8"));
+    EXPECT_EQ(read_file_bytes(dir.path() / "Sq06x 8A.bin"), bits_a);
+    // The J file is the drawn strike's: its blank cells carry its widthMax.
+    const Bytes j = read_file_bytes(dir.path() / "Sq06x 8J.bin");
+    ASSERT_EQ(j.size(), 8836u * 32);
+    EXPECT_EQ(picture_of(&j[0]), blank_picture(6));
+}
+
+}  // namespace

@@ -122,9 +122,61 @@ TEST(PairEndToEnd, X11HalfAsTheSecondFont)
     EXPECT_EQ(file_of(pair, "Main12x12A.bin"), file_of(alone, "Ank06x12A.bin"));
 }
 
+// A strike of a height the second font lacks is passed over in its place;
+// the others are written. Where none is left, the last line says why.
+TEST(PairEndToEnd, PassesOverTheHeightsTheSecondFontLacks)
+{
+    const std::string kind = "  Microsoft TrueType/OpenType\n";
+    const std::string a_cells = "  A cells from f2: X11 BDF bitmap font, strike 06x12\n";
+    const std::string lacks_15 = "  Strike 14x15: the -a font has no strike of cell height 15, passed over\n";
+    const std::string writes_12 = "Writing Main12x12A.bin\nWriting Main12x12J.bin\n";
+    const std::vector<std::string> files_12 = {"Main12x12A.bin", "Main12x12J.bin", "f2", "main.ttf"};
+    const std::vector<std::string> no_files = {"f2", "main.ttf"};
+    const std::string ank_12 = bdf_text(ank_bdf({"##", "##"}));
+    // Its one glyph needs all 18 rows of its line: no strike of its own gets files.
+    const std::string ank_tall =
+        bdf_text(test_font("Ank", "JISX0201.1976", "0", 14, 4, {{0x41, 6, 0, -4, std::vector<std::string>(18, "#")}}));
+    struct Case {
+        const char* name;
+        Bytes main;
+        std::string second;
+        std::string out;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"InPartAfterAFile", truetype_font("Main", {{12, 9, -3}, {14, 12, -3}}), ank_12,
+         kind + a_cells + writes_12 + lacks_15, files_12},
+        {"InPartBeforeAFile", truetype_font("Main", {{14, 12, -3}, {12, 9, -3}}), ank_12,
+         kind + a_cells + lacks_15 + writes_12, files_12},
+        {"InWhole", truetype_font("Main", {{14, 12, -3}, {8, 5, -3}}), ank_12,
+         kind + lacks_15 + "  Strike 08x8: the -a font has no strike of cell height 8, passed over\n" +
+             "  Nothing written: the -a font has no strike of these heights (its strikes: 12)\n",
+         no_files},
+        {"SecondFontWithoutStrikes", truetype_font("Main", {{12, 9, -3}}), ank_tall,
+         kind + "  Strike 12x12: the -a font has no strike of cell height 12, passed over\n" +
+             "  Nothing written: the -a font has no strike of these heights (its strikes: none)\n",
+         no_files},
+        // A tall strike whose glyphs fit is matched by the height it fits in.
+        {"TallStrikeFittedToAHeightItLacks", truetype_font("Main", {{12, 9, -3}, {16, 12, -4}}), ank_12,
+         kind + a_cells + writes_12 + "  Strike 16x16: cell height 16 is above 15; its glyphs fit in 4 rows\n" +
+             "  Strike 16x4: the -a font has no strike of cell height 4, passed over\n",
+         files_12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file_bytes(dir.path() / "main.ttf", c.main);
+        write_file_bytes(dir.path() / "f2", bytes_of(c.second));
+        const PairRun r = run_in(dir, {"-a", "f2", "main.ttf"});
+        EXPECT_EQ(r.tool.out, c.out);
+        EXPECT_EQ(r.tool.err, "");
+        EXPECT_EQ(r.tool.status, 0);
+        EXPECT_EQ(r.files, c.files);
+    }
+}
+
 // Every refusal comes before any file: the second font is read and its A
-// cells composed first, and the heights are matched before the first font
-// writes.
+// cells composed first.
 TEST(PairEndToEnd, RefusedBeforeAnyFile)
 {
     const Bytes main = truetype_font("Main", {{12, 9, -3}, {14, 12, -3}});
@@ -137,15 +189,10 @@ TEST(PairEndToEnd, RefusedBeforeAnyFile)
         std::string err;
     };
     const Case cases[] = {
-        {"NoStrikeOfTheHeight", bad_bdf, "  Error: the -a font has no strike of cell height 15 (its strikes: 12)\n"},
         {"SecondFontNoFont", "hello\n",
          "  Error: f2 (the -a font): This file is not a TrueTypeFont (it is none of the kinds the tool reads: "
          "TrueType or OpenType with bitmaps and their collections, BDF, PCF, FONTX2, or any of them "
          "gzip-compressed).\n"},
-        // Its one glyph needs all 18 rows of its line.
-        {"SecondFontAllTall",
-         bdf_text(test_font("Ank", "JISX0201.1976", "0", 14, 4, {{0x41, 6, 0, -4, std::vector<std::string>(18, "#")}})),
-         "  Error: the -a font has no strike of cell height 12 (its strikes: none)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

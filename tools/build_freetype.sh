@@ -6,11 +6,11 @@
 #
 # The arguments go to the configure step of FreeType's own CMake build:
 # the cross toolchain, and where FindZLIB does not find the target's zlib,
-# ZLIB_INCLUDE_DIR and ZLIB_LIBRARY. The source goes to WORK_DIR/source, the
-# build to WORK_DIR/build, the library, headers and licence to
-# WORK_DIR/install (lib/libfreetype.a, include/freetype2, FTL.TXT: the
-# project's CMake takes that directory as KELMU_FREETYPE_PREFIX). An install made from the same
-# source version with the same arguments is kept.
+# ZLIB_INCLUDE_DIR and ZLIB_LIBRARY. The source goes to WORK_DIR/source,
+# the build to WORK_DIR/build, the library, headers and licence to
+# WORK_DIR/install (lib/libfreetype.a, include/freetype2, FTL.TXT), which
+# the project's CMake takes as KELMU_FREETYPE_PREFIX. An install made from
+# the same source version with the same arguments is kept.
 #
 # It takes zlib from outside, as Debian does (FreeType's own copy would
 # clash with the zlib the converter links). What it leaves out changes no

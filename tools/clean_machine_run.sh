@@ -8,9 +8,15 @@
 #
 #   sudo bash tools/clean_machine_run.sh [COMMIT]
 #
+# A fresh machine of this kind also has Node.js 20 with its npm, from an
+# archive the chroot cannot reach: the host's nodejs package goes in as
+# dpkg-repack makes it of the installed one (where the host has it), and
+# the host's global node modules (its npm) over it.
+#
 # Environment: KELMU_CHROOT (default /var/tmp/kelmu-chroot, made anew each
 # run and left after it for a look inside); KELMU_CHROOT_CPUS (the CPUs the
-# commands may use, default 0-3, as taskset takes them).
+# commands may use, default 0-3, as taskset takes them); KELMU_CHROOT_NODE
+# (no: leave Node.js out, as on a machine without it).
 # The chroot gets the host's apt sources and Acquire settings (so apt reaches
 # the same archive, through the same proxy), its CA bundle and extra CA
 # certificates (a proxy with its own certificate may stand between the
@@ -102,6 +108,27 @@ in_chroot apt-get update -qq
 in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${fresh_packages[@]}" \
   >"$root.fresh.log" 2>&1 || { tail -30 "$root.fresh.log" >&2; exit 1; }
 say "they took $(( SECONDS - t )) s"
+
+if [ "${KELMU_CHROOT_NODE:-yes}" != no ] && dpkg-query -W -f='${Status}' nodejs 2>/dev/null | grep -q "ok installed"; then
+  if ! command -v dpkg-repack >/dev/null 2>&1; then
+    say "installing dpkg-repack on the host"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends dpkg-repack >/dev/null
+  fi
+  say "the machine's Node.js: nodejs $(dpkg-query -W -f='${Version}' nodejs), repacked from the host"
+  repack=$(mktemp -d)
+  (cd "$repack" && dpkg-repack nodejs >/dev/null 2>&1)
+  cp "$repack"/nodejs_*.deb "$root/tmp/nodejs.deb"
+  rm -rf "$repack"
+  in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/nodejs.deb \
+    >>"$root.fresh.log" 2>&1 || { tail -30 "$root.fresh.log" >&2; exit 1; }
+  rm -f "$root/tmp/nodejs.deb"
+  # The machine's npm is newer than the one its nodejs package listed.
+  for module in /usr/lib/node_modules/*; do
+    rm -rf "$root$module"
+    cp -a "$module" "$root$module"
+  done
+  echo "node $(in_chroot node --version), npm $(in_chroot npm --version)"
+fi
 
 say "a fresh clone of $commit"
 in_chroot git config --global --add safe.directory '*'

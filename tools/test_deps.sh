@@ -9,16 +9,17 @@
 build_packages="cmake g++ libgtest-dev libbenchmark-dev zlib1g-dev"
 
 # Programs and libraries the tests run or link.
-test_packages="
-  libfreetype-dev
-  pngcheck
-  lintian
-  clang libclang-rt-dev|libclang-rt-14-dev
-  groff-base
-  dpkg-dev
-  xfonts-utils pcf2bdf otf2bdf
-  python3
-"
+test_packages=
+test_package() { test_packages="$test_packages $*"; }
+test_package libfreetype-dev                        # the comparison with FreeType
+test_package pngcheck                               # a decoder of kelmu2png's images other than the tests' own
+test_package lintian                                # the .deb's lint
+test_package clang "libclang-rt-dev|libclang-rt-14-dev"  # the fuzz run
+test_package groff-base                             # the manual pages' lint
+test_package dpkg-dev                               # the .deb's library dependencies
+test_package xfonts-utils pcf2bdf                   # the X11 front end against FreeType (fonttosfnt, bdftopcf)
+test_package otf2bdf                                # BDF fonts made of outline fonts
+test_package python3                                # FONTX2 files derived from the X11 fonts (tools/make_fontx.py)
 
 # Every system file a test, a CI step or a benchmark reads: its path and the
 # Debian package that ships it, one row each. A test reading a file gets
@@ -36,6 +37,7 @@ system_files='
 /usr/share/fonts/truetype/misaki/misaki_gothic.ttf            fonts-misaki
 /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf        fonts-misaki
 /usr/share/fonts/truetype/misaki/misaki_mincho.ttf            fonts-misaki
+/usr/share/fonts/truetype/konatu/Konatu.ttf                   fonts-konatu
 /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf             fonts-ipafont-gothic
 /usr/share/fonts/opentype/mplus/Mplus1-Regular.otf            fonts-mplus
 /usr/share/fonts/X11/misc/k12.pcf.gz                          xfonts-a12k12
@@ -52,6 +54,7 @@ system_files='
 /usr/share/fonts/X11/misc/f14.pcf.gz                          xfonts-efont-unicode
 /usr/share/fonts/X11/misc/cu-alt12.pcf.gz                     xfonts-base
 /usr/share/fonts/X11/misc/12x13ja.pcf.gz                      xfonts-base
+/usr/share/fonts/X11/misc/6x13-ISO8859-15.pcf.gz               xfonts-base
 /usr/share/fonts/X11/misc/encodings.dir                       xfonts-utils
 /usr/share/fonts/X11/encodings/encodings.dir                  xfonts-encodings
 /usr/share/fonts/X11/encodings/large/jisx0201.1976-0.enc.gz   xfonts-encodings

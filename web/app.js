@@ -113,13 +113,16 @@ function doneStatus(status, count, ms) {
 // The status while no run is going: what the page waits for and what it
 // keeps for then.
 function showWaiting() {
-  const ank = state.ank ? ` ${state.ank.name} is kept for the pair: every A file of the font you choose next takes its cells.` : '';
-  if (state.loading) {
-    const pending = state.pending ? ` ${state.pending.name} is kept and is converted once it has loaded.` : '';
-    setStatus(`Loading the converter…${pending}${ank}`);
-  } else if (state.cells) {
-    setStatus(ank ? `Ready.${ank} Choose or drop that font.` : 'Ready: choose or drop a font.');
+  const ank = state.ank && state.ank.name;
+  if (state.loading && state.pending) {
+    const name = state.pending.name;
+    setStatus(ank ? `Loading the converter… ${name} is kept and is converted once it has loaded; ${ank} is kept for the pair, for its A cells.`
+      : `Loading the converter… ${name} is kept and is converted once it has loaded.`);
+    return;
   }
+  const pair = ank ? ` ${ank} is kept for the pair: every A file of the font you choose next takes its cells.` : '';
+  if (state.loading) setStatus(`Loading the converter…${pair}`);
+  else if (state.cells) setStatus(ank ? `Ready.${pair} Choose or drop that font.` : 'Ready: choose or drop a font.');
 }
 
 function addLine(stream, text) {
@@ -176,8 +179,13 @@ async function openFile(file) {
   const ank = state.ank;
   const outlines = outlineOptions($('sizes').value, $('hinting').value);
   if (outlines && outlines.fault) {
-    // The font waits for sizes that are right.
-    state.font = file;
+    // The font waits for sizes that are right, which then convert it; what
+    // the last font gave is no longer on show.
+    sizesGiven = '';
+    state.busy = false;
+    resetOutput(file.name, ank ? ank.name : '');
+    $('output').hidden = true;
+    $('progress').hidden = true;
     showSizesFault(outlines.fault);
     setStatus(`${file.name} is kept, not converted: ${outlines.fault}. Correct the sizes, or empty the field, to convert it.`);
     return;

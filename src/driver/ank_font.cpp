@@ -7,6 +7,7 @@
 #include "cell_layout.h"
 #include "driver/read_fonts.h"
 #include "pipeline/compose_ahead.h"
+#include "pipeline/strike_name.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::shared_ptr<const std::vector<Cell>> compose_a_cells(const StrikeSource& sou
     return cells;
 }
 
-std::string strike_name(const StrikeLine& line)
+std::string line_name(const StrikeLine& line)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%02dx%d", line.widthMax, line.cell_height);
@@ -62,23 +63,22 @@ AnkFont read_ank_font(const FontImage& font, const std::string& name)
     return ank;
 }
 
-void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
+std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines)
 {
     std::vector<StrikeLine> lines;
-    try {
-        list_strikes_with_files(font, lines, outlines);
-    } catch (const Failure&) {
-        // The run itself meets the damage, after the files before it.
-    }
-    for (const StrikeLine& line : lines) {
-        const int height = line.cell_height;
-        if (ank_strike_of(ank, height)) continue;
-        std::string theirs;
-        for (const AnkStrike& strike : ank.strikes)
-            theirs += (theirs.empty() ? "" : ", ") + std::to_string(strike.line.cell_height);
-        fail("the -a font has no strike of cell height %d (its strikes: %s)", height,
-             theirs.empty() ? "none" : theirs.c_str());
-    }
+    list_strikes_with_files(font, lines, outlines);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const StrikeLine& line) {
+        return ank_strike_of(ank, line.cell_height) != nullptr;
+    }));
+}
+
+std::string ank_nothing_written(const AnkFont& ank)
+{
+    std::string theirs;
+    for (const AnkStrike& strike : ank.strikes)
+        theirs += (theirs.empty() ? "" : ", ") + std::to_string(strike.line.cell_height);
+    return "  Nothing written: the -a font has no strike of these heights (its strikes: " +
+           (theirs.empty() ? std::string("none") : theirs) + ")";
 }
 
 std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
@@ -91,17 +91,27 @@ std::string ank_line(const AnkFont& ank, const FontStrikes& strikes)
     }
     if (used.empty()) return {};  // no file of this font takes them
     std::string line = "  A cells from " + ank.name + ": " + ank.kind + (used.size() == 1 ? ", strike" : ", strikes");
-    for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + strike_name(used[i]->line);
+    for (std::size_t i = 0; i < used.size(); ++i) line += (i ? ", " : " ") + line_name(used[i]->line);
     return line;
 }
 
 FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank)
 {
     FontStrikes paired = strikes;
-    for (StrikeSource& source : paired.strikes) {
+    // Every strike passed over is marked first: its line's name tells it
+    // apart from the others that say one.
+    for (StrikeSource& source : paired.strikes)
+        if (gets_files(source) && !ank_strike_of(ank, source.line.cell_height)) source.passed_over = "?";
+    for (std::size_t i = 0; i < paired.strikes.size(); ++i) {
+        StrikeSource& source = paired.strikes[i];
+        if (!source.passed_over.empty()) {
+            source.passed_over = "  Strike " + strike_name(paired, i, source, source.line.cell_height) +
+                                 ": the -a font has no strike of cell height " +
+                                 std::to_string(source.line.cell_height) + ", passed over";
+            continue;
+        }
         if (!gets_files(source)) continue;
         const AnkStrike* strike = ank_strike_of(ank, source.line.cell_height);
-        if (!strike) fail("the -a font has no strike of cell height %d", source.line.cell_height);
         source.a_blank_widthMax = strike->line.widthMax;
         source.start = [own = source.start, cells = strike->cells]() -> CellComposer {
             CellComposer composer = own();

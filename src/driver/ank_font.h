@@ -28,9 +28,10 @@ struct AnkFont {
 // font: "NAME (the -a font): ...".
 AnkFont read_ank_font(const FontImage& font, const std::string& name);
 
-// Ends the run, before anything is written, where a strike of the font that
-// gets files has a cell height the -a font has no strike of.
-void check_ank_heights(const FontImage& font, const AnkFont& ank, const OutlineRequest& outlines = {});
+// How many strikes of the font get files in the pair, for the page's
+// "strike n of m". Ends through fail.
+std::size_t count_paired_strikes(const FontImage& font, const AnkFont& ank,
+                                 const OutlineRequest& outlines = {});
 
 // The line said after a font's kind line: where its A cells come from; empty
 // where none of its strikes gets files. The strikes are measured ones.
@@ -38,5 +39,9 @@ std::string ank_line(const AnkFont& ank, const FontStrikes& strikes);
 
 // The measured strikes with every A file's cells taken from the -a font's
 // strike of the same cell height; the J files and everything else stay the
-// font's.
+// font's. A strike of a height the -a font lacks is passed over with a line.
 FontStrikes with_ank_cells(const FontStrikes& strikes, const AnkFont& ank);
+
+// The line that ends a pair's run where every strike that would have had
+// files was passed over for its height.
+std::string ank_nothing_written(const AnkFont& ank);

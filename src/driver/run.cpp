@@ -39,7 +39,6 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                   const AnkFont* ank, const OutlineRequest& outlines, const std::string& name)
 {
     font = guarded(std::move(font), sink);
-    if (ank) check_ank_heights(font, *ank, outlines);
     PrefixBuffer named;
     set_prefix_text(named, {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
     std::size_t files = 0;
@@ -47,6 +46,7 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
     // without files.
     const bool may_hint = outlines.sizes.empty() && draws_outlines();
     bool has_outlines = false;
+    bool paired_over = false;  // a strike that would have had files was passed over for its height
     FontOut out{put_line, [&](const FontStrikes& strikes, const PrefixBuffer& prefix) {
                     const WriteTarget target{name.empty() ? prefix : named, sink, put_line, file_event, workers};
                     if (!ank) {
@@ -56,7 +56,10 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
                     // The line names the strikes that get files, so all are measured first.
                     const FontStrikes all = measured(strikes);
                     if (const std::string line = ank_line(*ank, all); !line.empty()) put_line(line);
-                    files += convert_strikes(with_ank_cells(all, *ank), target);
+                    const FontStrikes paired = with_ank_cells(all, *ank);
+                    for (const StrikeSource& source : paired.strikes)
+                        if (!source.passed_over.empty()) paired_over = true;
+                    files += convert_strikes(paired, target);
                 }};
     if (may_hint) {
         out.outline_hint = outline_hint;
@@ -65,7 +68,9 @@ void convert_font(FontImage font, const CellSink& sink, unsigned workers, const 
     read_fonts(font, out, outlines);
     // Every line before says why each strike or member was passed over; this
     // one says what that came to.
-    if (files == 0)
+    if (files == 0 && paired_over)
+        put_line(ank_nothing_written(*ank));
+    else if (files == 0)
         put_line(std::string("  Nothing written: no strike of 15 rows or fewer") +
                  (has_outlines ? std::string(".") + outline_hint : ""));
 }

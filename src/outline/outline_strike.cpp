@@ -114,14 +114,14 @@ StrikeSource draw_strike(const OutlineStrikeSpec& spec, const std::shared_ptr<co
     }
     drawn->widthMax = clamp_advance(widest);
     source.measure = nullptr;
-    source.line = {drawn->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent};
+    source.line = {drawn->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent, spec.size};
     if (tall) {
         // A line made tall by glyphs no cell asks for: the cells may still
         // hold every glyph they do ask for.
         const int rows = ink ? ink->top - ink->bottom : 0;
         source.tall = TallStrike{source.line.cell_height, rows};
         if (!ink || rows > cell_rows) return source;
-        source.line = {drawn->widthMax, static_cast<std::uint8_t>(rows), ink->top};
+        source.line = {drawn->widthMax, static_cast<std::uint8_t>(rows), ink->top, spec.size};
         drawn->ascent = ink->top;
     }
     std::shared_ptr<const DrawnStrike> shared = drawn;
@@ -181,7 +181,7 @@ StrikeSource outline_strike(const OutlineStrikeSpec& spec, std::shared_ptr<const
     StrikeSource source;
     const int height = spec.line.ascent - spec.line.descent;
     // widthMax is known once the glyphs are drawn.
-    source.line = {0, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent};
+    source.line = {0, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent, spec.size};
     source.measure = [spec, reached, unmeasured = source] { return draw_strike(spec, reached, unmeasured); };
     return source;
 }

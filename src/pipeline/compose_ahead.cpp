@@ -18,6 +18,7 @@
 #endif
 
 #include "fail.h"
+#include "pipeline/strike_name.h"
 
 namespace {
 
@@ -502,28 +503,28 @@ void write_strike(const StrikeWrite& w)
 }
 
 // Said, so that a font whose strikes are all too tall does not end in
-// silence, and a tall strike converted after all says why.
-std::string say_tall_strike(const StrikeSource& source)
+// silence, and a tall strike converted after all says why. Strike i of the
+// font, as measured.
+std::string say_tall_strike(const FontStrikes& font, std::size_t i, const StrikeSource& source)
 {
     char line[160];
-    const int widthMax = source.line.widthMax;
     if (!source.tall) {
-        std::snprintf(line, sizeof line, "  Strike %02dx%d: cell height %d is above %d, passed over", widthMax,
-                      source.line.cell_height, source.line.cell_height, cell_rows);
+        std::snprintf(line, sizeof line, "  Strike %s: cell height %d is above %d, passed over",
+                      strike_name(font, i, source, source.line.cell_height).c_str(), source.line.cell_height, cell_rows);
         return line;
     }
     const TallStrike& tall = *source.tall;
+    const std::string name = strike_name(font, i, source, tall.cell_height);
     if (source.line.cell_height <= cell_rows)
-        std::snprintf(line, sizeof line, "  Strike %02dx%d: cell height %d is above %d; its glyphs fit in %d rows",
-                      widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+        std::snprintf(line, sizeof line, "  Strike %s: cell height %d is above %d; its glyphs fit in %d rows",
+                      name.c_str(), tall.cell_height, cell_rows, tall.ink_rows);
     else if (tall.ink_rows == 0)
-        std::snprintf(line, sizeof line,
-                      "  Strike %02dx%d: cell height %d is above %d and its glyphs have no ink, passed over", widthMax,
-                      tall.cell_height, tall.cell_height, cell_rows);
+        std::snprintf(line, sizeof line, "  Strike %s: cell height %d is above %d and its glyphs have no ink, passed over",
+                      name.c_str(), tall.cell_height, cell_rows);
     else
         std::snprintf(line, sizeof line,
-                      "  Strike %02dx%d: cell height %d is above %d and its glyphs need %d rows, passed over",
-                      widthMax, tall.cell_height, tall.cell_height, cell_rows, tall.ink_rows);
+                      "  Strike %s: cell height %d is above %d and its glyphs need %d rows, passed over", name.c_str(),
+                      tall.cell_height, cell_rows, tall.ink_rows);
     return line;
 }
 
@@ -569,7 +570,7 @@ unsigned available_workers()
 
 bool gets_files(const StrikeSource& source)
 {
-    return !source.failure && source.line.cell_height <= cell_rows;
+    return !source.failure && source.line.cell_height <= cell_rows && source.passed_over.empty();
 }
 
 FontStrikes measured(const FontStrikes& font)
@@ -628,16 +629,18 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
     Writer writer{ahead, {}};
 
     std::size_t s = 0, files = 0;
-    for (const StrikeSource& source_listed : font.strikes) {
+    for (std::size_t i = 0; i < font.strikes.size(); ++i) {
+        const StrikeSource& source_listed = font.strikes[i];
         if (!is_taken_on(source_listed)) {
             if (source_listed.failure) std::rethrow_exception(source_listed.failure);
             if (source_listed.tall || source_listed.line.cell_height > cell_rows)
-                target.say(say_tall_strike(source_listed));
+                target.say(say_tall_strike(font, i, source_listed));
+            if (!source_listed.passed_over.empty()) target.say(source_listed.passed_over);
             continue;
         }
         const StrikeSource source = measured_at_turn(writer, source_listed, s);
         if (source.failure) std::rethrow_exception(source.failure);
-        if (source.tall || source.line.cell_height > cell_rows) target.say(say_tall_strike(source));
+        if (source.tall || source.line.cell_height > cell_rows) target.say(say_tall_strike(font, i, source));
         if (gets_files(source)) {
             write_strike(StrikeWrite{source, s, writer, target});
             files += 2;

@@ -18,7 +18,8 @@ unsigned available_workers();
 unsigned workers_for(std::size_t strikes, unsigned threads);
 
 // Whether a measured strike has files of its own: it is no taller than the
-// cell (or its glyphs fit) and measuring it met no damage.
+// cell (or its glyphs fit), measuring it met no damage and nothing passed it
+// over.
 bool gets_files(const StrikeSource& source);
 
 // The strikes of a font, each measured on this thread where it is still to

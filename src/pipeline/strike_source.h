@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cells/cell.h"
@@ -14,6 +15,9 @@ struct StrikeLine {
     std::uint8_t widthMax;     // the blank cell's header byte, and the files' width
     std::uint8_t cell_height;  // H: a strike of more than cell_rows is passed over
     int ascent;                // cell row 0 stands this many rows above the baseline
+    // Pixels per em: ppemY, or the size outlines are drawn at; 0 where not
+    // known. Tells apart two strikes whose lines would give one name.
+    int pixel_size = 0;
 };
 
 // Composes cells [first, first + out.size()) of a strike in file order (the A
@@ -39,6 +43,9 @@ struct StrikeSource {
     // widthMax: a pair's A cells come from another font's strike.
     std::optional<std::uint8_t> a_blank_widthMax;
     std::exception_ptr failure;      // measuring met damage: the strike fails at its turn
+    // Where set, the strike gets no files and this line is said at its turn
+    // (a pair's strike whose height the other font lacks).
+    std::string passed_over;
     // Set on a strike taller than the cell that is still to be measured: gives
     // it as measured (its line, tall and start), having read the metrics of
     // every glyph its cells reach; ends through fail at damage. Until then

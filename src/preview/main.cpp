@@ -47,8 +47,7 @@ int main(int argc, char** argv)
         run(options);
         return 0;
     } catch (const UsageError& error) {
-        report(error.what());
-        std::fputs(usage_text().c_str(), stderr);
+        std::fputs(misuse_text(error.what()).c_str(), stderr);
         return 1;
     } catch (const std::exception& error) {
         return report(error.what());

@@ -7,7 +7,7 @@ struct PreviewError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A malformed command line; main follows the error line with the usage text.
+// A malformed command line; main prints the usage lines, then the fault.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -154,7 +154,7 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
                            std::shared_ptr<const CellGlyphs> codes)
 {
     StrikeSource source;
-    source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL};
+    source.line = {header.widthMax, header.cell_height, header.cell_height + header.minAfterBL, header.ppemY};
     source.start = composer_start(font, tables, k, codes, {source.line.ascent, header.widthMax});
     if (header.cell_height > cell_rows) {
         // A line made tall by glyphs no cell asks for: the cells may still
@@ -168,7 +168,7 @@ StrikeSource strike_source(const FontImage& font, const SfntTables& tables, std:
             const int rows = ink ? ink->top - ink->bottom : 0;
             measured.tall = TallStrike{header.cell_height, rows};
             if (ink && rows <= cell_rows) {
-                measured.line = {header.widthMax, static_cast<std::uint8_t>(rows), ink->top};
+                measured.line = {header.widthMax, static_cast<std::uint8_t>(rows), ink->top, header.ppemY};
                 measured.start = composer_start(font, tables, k, codes, {ink->top, header.widthMax});
             }
             return measured;

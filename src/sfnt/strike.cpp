@@ -82,6 +82,9 @@ StrikeHeader read_strike_header(const FontImage& font, std::uint64_t location_ta
     // so is a record cut short before its bitDepth, which was converted
     // before depths were read at all.
     const int bitDepth = bytes_after(font, record + 46) > 0 ? read_u8(font, record + 46, "bitDepth") : 1;
+    // Only a line that names the strike uses it, so a record cut short is
+    // still read as before.
+    header.ppemY = bytes_after(font, record + 45) > 0 ? read_u8(font, record + 45, "ppemY") : 0;
     header.bit_depth = bitDepth == 2 || bitDepth == 4 || bitDepth == 8 ? bitDepth : 1;
     return header;
 }

@@ -30,6 +30,7 @@ struct StrikeHeader {
     std::uint8_t cell_height;  // (maxBeforeBL - minAfterBL) mod 256
     int minAfterBL;
     int bit_depth;  // bits per pixel: 1, 2, 4 or 8
+    int ppemY;      // 0 where the record is cut short before it
 };
 
 // A strike's index, as loaded: never changed after, so that threads share it.

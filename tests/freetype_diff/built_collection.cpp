@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned glyph_count = 3;  // .notdef, then the two drawn
-
 Bytes head_table()
 {
     Bytes t;
@@ -46,7 +44,7 @@ Bytes hhea_table()
     return t;
 }
 
-Bytes hmtx_table()
+Bytes hmtx_table(unsigned glyph_count)
 {
     Bytes t;
     put_u16(t, 1024);  // advanceWidth
@@ -55,7 +53,7 @@ Bytes hmtx_table()
     return t;
 }
 
-Bytes maxp_table()
+Bytes maxp_table(unsigned glyph_count)
 {
     Bytes t;
     put_u32(t, 0x00005000);  // version 0.5
@@ -78,14 +76,19 @@ std::vector<Table> member(const std::string& name, const Glyph& exclaim, bool a_
             patch_u8(t.data, bitmap_size_table_pos(0) + 24, 0);  // hori.maxBeforeBL
             patch_u8(t.data, bitmap_size_table_pos(0) + 25, 0);  // hori.minAfterBL
         }
-    tables.push_back({"head", head_table()});
-    tables.push_back({"hhea", hhea_table()});
-    tables.push_back({"hmtx", hmtx_table()});
-    tables.push_back({"maxp", maxp_table()});
+    for (Table& t : freetype_required_tables(3)) tables.push_back(std::move(t));  // .notdef, then the two drawn
     return tables;
 }
 
 }  // namespace
+
+std::vector<Table> freetype_required_tables(unsigned glyph_count)
+{
+    return {{"head", head_table()},
+            {"hhea", hhea_table()},
+            {"hmtx", hmtx_table(glyph_count)},
+            {"maxp", maxp_table(glyph_count)}};
+}
 
 Bytes twin_collection()
 {

@@ -9,3 +9,7 @@
 // unmapped) so that a comparison with the wrong member fails; member 2,
 // Solo, leaves maxBeforeBL and minAfterBL at 0 as fonttosfnt does.
 Bytes twin_collection();
+
+// The tables FreeType needs before it reads a font's embedded bitmaps: head
+// (unitsPerEm 1024), hhea, hmtx and maxp, for glyph_count glyphs.
+std::vector<Table> freetype_required_tables(unsigned glyph_count);

@@ -9,23 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cell_codes.h"
 #include "eblc_strikes.h"
 #include "freetype_cell.h"
 #include "support/system_file.h"
 
 inline constexpr int skip_status = 77;
-
-struct FaceCloser {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-struct LibraryCloser {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
-using Face = std::unique_ptr<FT_FaceRec_, FaceCloser>;
-using Library = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
-
-// FreeType, or null after saying it would not start.
-Library open_freetype();
 
 // Prints why the test cannot run and returns the status that says so (with
 // CI=true a failure).
@@ -53,28 +42,6 @@ struct Tally {
     std::vector<std::string> problems;
     std::map<std::string, long> no_image_reasons;
 };
-
-// One cell of a kelmu file: what it stands for, for the reports.
-struct Code {
-    std::string label;
-    int unit;  // UTF-16 unit from code page 932, or -1
-    int j1 = 0, j2 = 0;  // JIS X 0208 row and column in the J file, else 0
-    int byte = 0;        // the single byte in the A file, else 0
-};
-
-// The other Unicode form of the cell's code page 932 character, for the
-// eight characters many fonts name otherwise (U+301C for U+FF5E, ...), or
-// -1: the cell takes it where the font has no glyph for the first.
-int other_unicode_form(const Code& code);
-
-std::vector<Code> a_file_codes();  // 159 cells
-std::vector<Code> j_file_codes();  // 94 x 94 cells
-
-std::string hex(unsigned value, int digits);
-std::string show_cell(const std::uint8_t* cell);
-
-// The tool's name for a strike's A or J file.
-std::string kelmu_file_name(const std::string& prefix, const StrikeInfo& strike, char kind);
 
 enum class Outcome { equal, explained, mismatch, not_compared };
 

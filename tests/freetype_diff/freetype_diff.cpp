@@ -31,17 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-int size_index_for(FT_Face face, const StrikeInfo& strike)
-{
-    // available_sizes follows the strikes' order; y_ppem is in 26.6.
-    auto matches = [&](int i) { return face->available_sizes[i].y_ppem == FT_Pos(strike.ppemY) * 64; };
-    if (strike.index < face->num_fixed_sizes && matches(strike.index)) return strike.index;
-    for (int i = 0; i < face->num_fixed_sizes; ++i)
-        if (matches(i)) return i;
-    return -1;
-}
-
 // One strike whose files the tool writes, and whether a later one writes
 // the same names over them.
 struct Writer {
@@ -74,17 +63,6 @@ std::string missing_bitmap_table(const std::vector<std::uint8_t>& font, std::uin
     if (!has("EBDT", "bdat")) return "bitmap data";
     if (!has("EBLC", "bloc")) return "bitmap location";
     return "";
-}
-
-// The unit a cell's glyph is looked up by: code page 932's, or the other
-// Unicode form where the font has no glyph for the first.
-int looked_up_unit(FT_Face face, const Code& code)
-{
-    const int other = other_unicode_form(code);
-    if (code.unit >= 0 && other >= 0 && FT_Get_Char_Index(face, FT_ULong(code.unit)) == 0 &&
-        FT_Get_Char_Index(face, FT_ULong(other)) != 0)
-        return other;
-    return code.unit;
 }
 
 // A member's face with the (3,1) charmap the tool reads, or null.
@@ -179,6 +157,13 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
         for (StrikeInfo strike : members[f].strikes) {
             ++tally.strikes;
             if (strike.cell_height > 15) {
+                // Two tall strikes of one width and height are told apart by their pixel size.
+                int same_name = 0;
+                for (const StrikeInfo& other : members[f].strikes)
+                    same_name += other.widthMax == strike.widthMax && other.cell_height == strike.cell_height;
+                char name[48];
+                std::snprintf(name, sizeof name, same_name > 1 ? "%02dx%d (%d pixels)" : "%02dx%d", strike.widthMax,
+                              strike.cell_height, strike.ppemY);
                 // Measured by FreeType: the strike converts on its glyphs'
                 // own line where their ink fits.
                 const Face face = open_member_face(library, font_path, file.fonts[f].member);
@@ -186,8 +171,8 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                 const int rows = ink ? ink->first - ink->second : 0;
                 char said[128];
                 if (ink && rows <= 15) {
-                    std::snprintf(said, sizeof said, "  Strike %02dx%d: cell height %d is above 15; its glyphs fit in %d rows\n",
-                                  strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                    std::snprintf(said, sizeof said, "  Strike %s: cell height %d is above 15; its glyphs fit in %d rows\n",
+                                  name, strike.cell_height, rows);
                     std::printf("%s strike %d: H %d, its glyphs fit in %d rows from %d above the baseline\n",
                                 members[f].label.c_str(), strike.index, strike.cell_height, rows, ink->first);
                     expected_out += said;
@@ -198,12 +183,12 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                     ++tally.strikes_too_tall;
                     if (ink)
                         std::snprintf(said, sizeof said,
-                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs need %d rows, passed over\n",
-                                      strike.widthMax, strike.cell_height, strike.cell_height, rows);
+                                      "  Strike %s: cell height %d is above 15 and its glyphs need %d rows, passed over\n",
+                                      name, strike.cell_height, rows);
                     else
                         std::snprintf(said, sizeof said,
-                                      "  Strike %02dx%d: cell height %d is above 15 and its glyphs have no ink, passed over\n",
-                                      strike.widthMax, strike.cell_height, strike.cell_height);
+                                      "  Strike %s: cell height %d is above 15 and its glyphs have no ink, passed over\n",
+                                      name, strike.cell_height);
                     expected_out += said;
                     continue;
                 }

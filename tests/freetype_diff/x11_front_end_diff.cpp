@@ -47,93 +47,11 @@
 #include "driver/run.h"
 #include "x11/x11_strikes.h"
 #include "x11_encoding.h"
+#include "x11_oracle.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-enum class Rule { jis_x0208, jis_x0201, unicode };
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The JIS X 0208 code (rows 1-8, 16-84) that code page 932 reads as the same
-// character as the cell, for a cell outside those rows.
-int jis_twin(const Code& code)
-{
-    const auto in_jis = [](int j1) { return (j1 >= 0x21 && j1 <= 0x28) || (j1 >= 0x30 && j1 <= 0x74); };
-    if (code.j1 == 0 || code.unit < 0 || in_jis(code.j1)) return -1;
-    for (int j1 = 0x21; j1 <= 0x74; ++j1) {
-        if (!in_jis(j1)) continue;
-        for (int j2 = 0x21; j2 <= 0x7E; ++j2)
-            if (cp932_unit_of({j1, j2}) == code.unit) return j1 << 8 | j2;
-    }
-    return -1;
-}
-
-struct Oracle {
-    FT_Face face;
-    Rule rule;
-    int last_unicode;
-    StrikeInfo strike;
-};
-
-int own_code(const Oracle& o, const Code& code)
-{
-    switch (o.rule) {
-    case Rule::jis_x0208: return code.j1 ? code.j1 << 8 | code.j2 : -1;
-    case Rule::jis_x0201: return code.j1 ? -1 : code.byte;
-    case Rule::unicode: return code.unit <= o.last_unicode ? code.unit : -1;
-    }
-    return -1;
-}
-
-// The glyph FreeType gives for the cell, or 0 for none.
-unsigned oracle_glyph(const Oracle& o, const Code& code)
-{
-    int font_code = own_code(o, code);
-    unsigned glyph = font_code >= 0 ? FT_Get_Char_Index(o.face, FT_ULong(font_code)) : 0;
-    if (glyph == 0 && o.rule == Rule::jis_x0208) {
-        const int twin = jis_twin(code);
-        if (twin >= 0) glyph = FT_Get_Char_Index(o.face, FT_ULong(twin));
-    }
-    if (glyph == 0 && o.rule == Rule::unicode) {
-        const int other = other_unicode_form(code);
-        if (other >= 0 && other <= o.last_unicode) glyph = FT_Get_Char_Index(o.face, FT_ULong(other));
-    }
-    return glyph;
-}
-
-Expected oracle_cell(const Oracle& o, const Code& code)
-{
-    const unsigned glyph = oracle_glyph(o, code);
-    if (glyph == 0) return {CellSource::unmapped, blank_cell(o.strike), 0, {}};
-    return glyph_cell(o.face, glyph, o.strike);
-}
-
-// For a line taller than the cell: the rows from the highest ink of the
-// glyphs FreeType gives for the cells' codes down to the lowest, as (top,
-// bottom), or nothing when none has ink.
-std::optional<std::pair<int, int>> oracle_ink(const Oracle& o, const std::vector<Code>& a_codes,
-                                              const std::vector<Code>& j_codes)
-{
-    std::optional<std::pair<int, int>> span;
-    for (const auto* codes : {&a_codes, &j_codes})
-        for (const Code& code : *codes) {
-            const unsigned glyph = oracle_glyph(o, code);
-            if (glyph == 0 || FT_Load_Glyph(o.face, glyph, FT_LOAD_DEFAULT) != 0) continue;
-            const FT_GlyphSlot slot = o.face->glyph;
-            if (slot->bitmap.rows == 0 || slot->bitmap.width == 0) continue;
-            const int top = slot->bitmap_top, bottom = slot->bitmap_top - int(slot->bitmap.rows);
-            if (!span) span = {top, bottom};
-            span->first = std::max(span->first, top);
-            span->second = std::min(span->second, bottom);
-        }
-    return span;
-}
 
 void write_gzip_file(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -151,49 +69,13 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
         return;
     }
     const Face face(raw);
-    const char* encoding = nullptr;
-    const char* registry = nullptr;
-    if (FT_Get_BDF_Charset_ID(raw, &encoding, &registry) != 0 || !encoding || !registry) {
-        tally.problems.push_back(where + ": no CHARSET_REGISTRY and CHARSET_ENCODING");
+    X11Oracle o;
+    if (const std::string problem = open_x11_oracle(raw, a_codes, j_codes, o); !problem.empty()) {
+        tally.problems.push_back(where + ": " + problem);
         return;
     }
-    const std::string charset = lower(std::string(registry) + "-" + encoding);
-    Oracle o{raw, Rule::unicode, 0xFFFF, {}};
-    if (charset.rfind("jisx0208", 0) == 0 || charset.rfind("jisx0213", 0) == 0) o.rule = Rule::jis_x0208;
-    else if (charset == "jisx0201.1976-0") o.rule = Rule::jis_x0201;
-    else if (charset == "iso8859-1") o.last_unicode = 0xFF;
-    else if (charset == "iso646.1991-irv") o.last_unicode = 0x7E;
-    else if (charset != "iso10646-1") {
-        tally.problems.push_back(where + ": charset " + charset + " is not one this test reads");
-        return;
-    }
-    // One charmap by the font's own codes, one size.
-    if (raw->num_charmaps != 1 || FT_Set_Charmap(raw, raw->charmaps[0]) != 0 || raw->num_fixed_sizes != 1 ||
-        FT_Select_Size(raw, 0) != 0) {
-        tally.problems.push_back(where + ": not one charmap and one size in FreeType");
-        return;
-    }
-    const FT_Size_Metrics& metrics = raw->size->metrics;
-    o.strike.ascender = int(metrics.ascender >> 6);
-    o.strike.descender = int(metrics.descender >> 6);
-    o.strike.line_bottom = o.strike.descender;
-    o.strike.cell_height = o.strike.ascender - o.strike.descender;
-    int widest = 0;
-    for (FT_Long g = 0; g < raw->num_glyphs; ++g)
-        if (FT_Load_Glyph(raw, FT_UInt(g), FT_LOAD_DEFAULT) == 0)
-            widest = std::max(widest, int(raw->glyph->advance.x >> 6));
-    o.strike.widthMax = std::clamp(widest, 0, 255);
-    // A line taller than the cell is measured on the glyphs the cells reach.
-    std::optional<int> ink_rows;
-    if (o.strike.cell_height > cell_rows) {
-        const auto ink = oracle_ink(o, a_codes, j_codes);
-        ink_rows = ink ? ink->first - ink->second : 0;
-        if (ink && *ink_rows <= cell_rows) {
-            o.strike.ascender = ink->first;
-            o.strike.line_bottom = ink->second;
-            o.strike.cell_height = *ink_rows;
-        }
-    }
+    const std::string& charset = o.charset;
+    const std::optional<int>& ink_rows = o.ink_rows;
 
     ++tally.fonts;
     ++tally.strikes;
@@ -247,7 +129,7 @@ void diff_form(FT_Library library, const std::string& where, const fs::path& pat
     write_file_bytes(dir.path() / "A.bin", std::vector<std::uint8_t>(bytes, bytes + a_file_bytes));
     write_file_bytes(dir.path() / "J.bin", std::vector<std::uint8_t>(bytes + a_file_bytes, bytes + a_file_bytes + j_file_bytes));
     for (const auto* codes : {&a_codes, &j_codes}) {
-        const auto expect = [&](std::size_t i) { return oracle_cell(o, (*codes)[i]); };
+        const auto expect = [&](std::size_t i) { return x11_oracle_cell(o, (*codes)[i]); };
         const bool a = codes == &a_codes;
         compare_file(where + (a ? " A" : " J"), dir.path() / (a ? "A.bin" : "J.bin"), *codes, expect, tally);
     }

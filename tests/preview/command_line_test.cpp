@@ -81,7 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"long_output_option_first", {"--output", "shown.png", "a.bin"}, {{"shown.png", a_width}}},
         DrawCase{"output_in_capitals", {"a.bin", "-o", "SHOWN.PNG"}, {{"SHOWN.PNG", a_width}}},
         DrawCase{"output_beside_scale", {"--scale", "1", "-o", "x.png", "a.bin"}, {{"x.png", 16 * 17 + 1}}},
-        DrawCase{"a_png_is_replaced", {"a.bin", "-o", "stale.png"}, {{"stale.png", a_width}}}),
+        DrawCase{"a_png_is_replaced", {"a.bin", "-o", "stale.png"}, {{"stale.png", a_width}}},
+        // Values attached, as getopt takes them.
+        DrawCase{"scale_attached", {"--scale=1", "a.bin"}, {{"a.png", 16 * 17 + 1}}},
+        DrawCase{"output_attached_long", {"--output=shown.png", "a.bin"}, {{"shown.png", a_width}}},
+        DrawCase{"output_attached_short", {"-oshown.png", "a.bin"}, {{"shown.png", a_width}}},
+        // The value is the next argument, whatever it looks like.
+        DrawCase{"output_named_like_an_option", {"-o", "--scale.png", "a.bin"}, {{"--scale.png", a_width}}},
+        DrawCase{"input_after_options_end", {"--scale", "1", "--", "a.bin"}, {{"a.png", 16 * 17 + 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InfoCase {
@@ -111,6 +118,10 @@ const std::string version_line = "kelmu2png " KELMU_VERSION "\n";
 INSTANTIATE_TEST_SUITE_P(
     Options, InfoTest,
     ::testing::Values(InfoCase{"help", {"--help"}, usage},
+                      InfoCase{"help_short", {"-h"}, usage},
+                      InfoCase{"version_short", {"-V"}, version_line},
+                      InfoCase{"help_and_version_in_one", {"-hV"}, usage},
+                      InfoCase{"version_after_options", {"--scale=3", "-oshown.png", "-V"}, version_line},
                       InfoCase{"help_after_an_input", {"a.bin", "--help"}, usage},
                       // The words after it are not looked at, wrong as they are.
                       InfoCase{"help_before_a_wrong_word", {"--help", "-q", "-o"}, usage},

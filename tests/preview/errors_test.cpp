@@ -16,7 +16,6 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> args;
     std::string error_line;
-    bool usage_follows;
 };
 
 const std::string a_bin = "a.bin";
@@ -25,11 +24,6 @@ std::string bad_size(const std::string& name, std::size_t size)
 {
     return "  Error: " + name + " is " + std::to_string(size) +
            " bytes long; an A file is 5088 bytes and a J file 282752.\n";
-}
-
-std::string bad_scale(const std::string& value)
-{
-    return "  Error: --scale takes an integer from 1 to 8, not \"" + value + "\".\n";
 }
 
 std::string kept(const std::string& name, const std::string& what)
@@ -74,7 +68,7 @@ TEST_P(ErrorTest, ReportsOneLineAndLeavesNoFile)
     EXPECT_EQ(run.out, "");
     const std::string first_line = run.err.substr(0, run.err.find('\n') + 1);
     EXPECT_EQ(first_line, c.error_line);
-    EXPECT_EQ(run.err.substr(first_line.size()), c.usage_follows ? usage : "");
+    EXPECT_EQ(run.err.substr(first_line.size()), "");
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(std::filesystem::file_size(dir / a_bin), a_file_size);
     EXPECT_EQ(std::filesystem::file_size(dir / "b.png"), j_file_size);
@@ -84,68 +78,105 @@ TEST_P(ErrorTest, ReportsOneLineAndLeavesNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ErrorTest,
     ::testing::Values(
-        ErrorCase{"empty_file", {"empty.bin"}, bad_size("empty.bin", 0), false},
-        ErrorCase{"short_file", {"short.bin"}, bad_size("short.bin", 100), false},
-        ErrorCase{"one_past_a", {"a_plus_1.bin"}, bad_size("a_plus_1.bin", 5089), false},
-        ErrorCase{"one_past_j", {"j_plus_1.bin"}, bad_size("j_plus_1.bin", 282753), false},
+        ErrorCase{"empty_file", {"empty.bin"}, bad_size("empty.bin", 0)},
+        ErrorCase{"short_file", {"short.bin"}, bad_size("short.bin", 100)},
+        ErrorCase{"one_past_a", {"a_plus_1.bin"}, bad_size("a_plus_1.bin", 5089)},
+        ErrorCase{"one_past_j", {"j_plus_1.bin"}, bad_size("j_plus_1.bin", 282753)},
         ErrorCase{"missing_input", {"missing.bin"},
-                  "  Error: Cannot read missing.bin: No such file or directory.\n", false},
-        ErrorCase{"directory_input", {"folder"}, "  Error: Cannot read folder: Is a directory.\n",
-                  false},
+                  "  Error: Cannot read missing.bin: No such file or directory.\n"},
+        ErrorCase{"directory_input", {"folder"}, "  Error: Cannot read folder: Is a directory.\n"},
         ErrorCase{"last_of_several_missing", {a_bin, "missing.bin"},
-                  "  Error: Cannot read missing.bin: No such file or directory.\n", false},
-        ErrorCase{"last_of_several_too_short", {a_bin, "short.bin"}, bad_size("short.bin", 100),
-                  false}),
+                  "  Error: Cannot read missing.bin: No such file or directory.\n"},
+        ErrorCase{"last_of_several_too_short", {a_bin, "short.bin"}, bad_size("short.bin", 100)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ErrorTest,
     ::testing::Values(
-        ErrorCase{"default_output_is_not_a_png", {"b.bin"}, kept("b.png", "a PNG image"), false},
-        ErrorCase{"second_output_is_not_a_png", {a_bin, "b.bin"}, kept("b.png", "a PNG image"), false},
+        ErrorCase{"default_output_is_not_a_png", {"b.bin"}, kept("b.png", "a PNG image")},
+        ErrorCase{"second_output_is_not_a_png", {a_bin, "b.bin"}, kept("b.png", "a PNG image")},
         ErrorCase{"given_output_is_not_a_png", {a_bin, "-o", "notes.png"},
-                  kept("notes.png", "a PNG image"), false},
+                  kept("notes.png", "a PNG image")},
         ErrorCase{"output_is_a_directory", {a_bin, "-o", "folder.png"},
-                  kept("folder.png", "a regular file"), false},
+                  kept("folder.png", "a regular file")},
         ErrorCase{"output_in_missing_folder", {a_bin, "-o", "nowhere/out.png"},
-                  "  Error: Cannot write nowhere/out.png: No such file or directory.\n", false},
-        ErrorCase{"output_named_bin", {a_bin, "-o", "out.bin"}, not_png_name("out.bin"), false},
-        ErrorCase{"output_without_extension", {a_bin, "--output", "out"}, not_png_name("out"), false},
-        ErrorCase{"output_png_without_dot", {a_bin, "-o", "png"}, not_png_name("png"), false},
-        ErrorCase{"output_png_inside", {a_bin, "-o", "a.png.bin"}, not_png_name("a.png.bin"), false},
+                  "  Error: Cannot write nowhere/out.png: No such file or directory.\n"},
+        ErrorCase{"output_named_bin", {a_bin, "-o", "out.bin"}, not_png_name("out.bin")},
+        ErrorCase{"output_without_extension", {a_bin, "--output", "out"}, not_png_name("out")},
+        ErrorCase{"output_png_without_dot", {a_bin, "-o", "png"}, not_png_name("png")},
+        ErrorCase{"output_png_inside", {a_bin, "-o", "a.png.bin"}, not_png_name("a.png.bin")},
         ErrorCase{"output_is_the_input", {"self.png"},
-                  "  Error: self.png would overwrite the input file.\n", false},
+                  "  Error: self.png would overwrite the input file.\n"},
         ErrorCase{"given_output_is_the_input", {"self.png", "-o", "./self.png"},
-                  "  Error: ./self.png would overwrite the input file.\n", false},
+                  "  Error: ./self.png would overwrite the input file.\n"},
         ErrorCase{"one_output_for_two_inputs", {a_bin, "./a.bin"},
-                  "  Error: ./a.png is the output of both a.bin and ./a.bin.\n", false}),
+                  "  Error: ./a.png is the output of both a.bin and ./a.bin.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A malformed command line: the two usage lines and the fault, on standard
+// error, and nothing written.
+struct MisuseCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+
+class MisuseTest : public ScratchTest, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(MisuseTest, PrintsTheUsageAndTheFault)
+{
+    const MisuseCase& c = GetParam();
+    write_file(dir / a_bin, std::vector<std::uint8_t>(a_file_size));
+    write_file(dir / "b.bin", std::vector<std::uint8_t>(a_file_size));
+    const auto before = listing();
+    const ToolRun run = run_kelmu2png(dir, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(listing(), before);
+}
+
+const std::string scale_fault = misuse("--scale takes a whole number from 1 to 8");
+
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, ErrorTest,
+    CommandLine, MisuseTest,
     ::testing::Values(
-        ErrorCase{"scale_not_a_number", {"--scale", "x", a_bin}, bad_scale("x"), false},
-        ErrorCase{"scale_0", {"--scale", "0", a_bin}, bad_scale("0"), false},
-        ErrorCase{"scale_9", {"--scale", "9", a_bin}, bad_scale("9"), false},
-        ErrorCase{"scale_negative", {"--scale", "-1", a_bin}, bad_scale("-1"), false},
-        ErrorCase{"scale_fraction", {"--scale", "2.5", a_bin}, bad_scale("2.5"), false},
-        ErrorCase{"scale_empty", {"--scale", "", a_bin}, bad_scale(""), false},
-        ErrorCase{"scale_without_value", {a_bin, "--scale"},
-                  "  Error: --scale needs a value from 1 to 8.\n", false},
-        ErrorCase{"no_arguments", {}, no_input, true},
-        ErrorCase{"options_only", {"--scale", "1", "-o", "x.png"}, no_input, true},
-        ErrorCase{"output_option_with_two_inputs", {"-o", "x.png", a_bin, "b.bin"},
-                  "  Error: -o takes one input file, not 2.\n", true},
-        ErrorCase{"long_output_option_with_three_inputs", {a_bin, "b.bin", "--output", "x.png", a_bin},
-                  "  Error: --output takes one input file, not 3.\n", true},
-        ErrorCase{"output_option_without_name", {a_bin, "-o"}, "  Error: -o needs a file name.\n", true},
-        ErrorCase{"long_output_option_without_name", {a_bin, "--output"},
-                  "  Error: --output needs a file name.\n", true},
-        ErrorCase{"output_given_twice", {a_bin, "-o", "x.png", "--output", "y.png"},
-                  "  Error: The output is given twice, the second time with --output.\n", true},
-        ErrorCase{"unknown_option", {"-q", a_bin}, "  Error: Unknown option -q.\n", true},
-        ErrorCase{"output_option_glued_to_its_name", {"-ox.png", a_bin},
-                  "  Error: Unknown option -ox.png.\n", true}),
+        MisuseCase{"scale_not_a_number", {"--scale", "x", a_bin}, scale_fault},
+        MisuseCase{"scale_0", {"--scale", "0", a_bin}, scale_fault},
+        MisuseCase{"scale_9", {"--scale", "9", a_bin}, scale_fault},
+        MisuseCase{"scale_negative", {"--scale", "-1", a_bin}, scale_fault},
+        MisuseCase{"scale_plus", {"--scale=+2", a_bin}, scale_fault},
+        MisuseCase{"scale_fraction", {"--scale", "2.5", a_bin}, scale_fault},
+        MisuseCase{"scale_empty", {"--scale", "", a_bin}, scale_fault},
+        MisuseCase{"scale_attached_empty", {"--scale=", a_bin}, scale_fault},
+        MisuseCase{"scale_attached_9", {"--scale=9", a_bin}, scale_fault},
+        MisuseCase{"scale_without_value", {a_bin, "--scale"}, scale_fault},
+        MisuseCase{"scale_given_twice", {"--scale", "2", "--scale=3", a_bin}, misuse("--scale is given twice")},
+        // With every option right, a missing input keeps the two lines alone.
+        MisuseCase{"no_arguments", {}, usage_lines},
+        MisuseCase{"options_only", {"--scale", "1", "-o", "x.png"}, usage_lines},
+        MisuseCase{"output_attached_and_no_input", {"-ox.png"}, usage_lines},
+        MisuseCase{"only_an_input_after_the_end_is_one", {"--"}, usage_lines},
+        MisuseCase{"output_option_with_two_inputs", {"-o", "x.png", a_bin, "b.bin"},
+                   misuse("-o takes one input file, not 2")},
+        MisuseCase{"long_output_option_with_three_inputs", {a_bin, "b.bin", "--output", "x.png", a_bin},
+                   misuse("-o takes one input file, not 3")},
+        MisuseCase{"output_option_without_name", {a_bin, "-o"}, misuse("-o needs a file name")},
+        MisuseCase{"long_output_option_without_name", {a_bin, "--output"}, misuse("-o needs a file name")},
+        MisuseCase{"long_output_option_empty", {a_bin, "--output="}, misuse("-o needs a file name")},
+        MisuseCase{"output_given_twice", {a_bin, "-o", "x.png", "--output", "y.png"}, misuse("-o is given twice")},
+        MisuseCase{"output_given_twice_attached", {a_bin, "-ox.png", "--output=y.png"},
+                   misuse("-o is given twice")},
+        MisuseCase{"unknown_option", {"-q", a_bin}, misuse("unknown option -q")},
+        MisuseCase{"unknown_option_with_more", {"-qo", a_bin}, misuse("unknown option -q")},
+        MisuseCase{"unknown_long_option", {"--scale-all=2", a_bin}, misuse("unknown option --scale-all=2")},
+        MisuseCase{"help_takes_no_value", {"--help=all"}, misuse("unknown option --help=all")},
+        // An option's fault is told whatever the count of inputs.
+        MisuseCase{"unknown_option_alone", {"-q"}, misuse("unknown option -q")},
+        MisuseCase{"fault_before_two_inputs_for_one_output", {"-o", "x.png", a_bin, "b.bin", "--scale=0"},
+                   scale_fault}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WriteFailureCase {

@@ -2,6 +2,15 @@
 
 #include <string>
 
+// The two lines of a malformed command line, and the fault's line after them.
+inline const std::string usage_lines =
+    "Usage: kelmu2png [--scale N] FILE.bin...\n"
+    "       kelmu2png [--scale N] -o OUT.png FILE.bin\n";
+inline std::string misuse(const std::string& fault)
+{
+    return usage_lines + "  " + fault + "; kelmu2png --help lists the options\n";
+}
+
 // The usage text as the manual page and the README give it.
 inline const std::string usage =
     "Usage: kelmu2png [--scale N] FILE.bin...\n"
@@ -15,8 +24,9 @@ inline const std::string usage =
     "\n"
     "  -o, --output OUT.png  write the one input's image to OUT.png\n"
     "  --scale N             draw each pixel as N x N, N from 1 to 8 (default 2)\n"
-    "  --help                print this text\n"
-    "  --version             print the version\n"
+    "  -h, --help            print this text\n"
+    "  -V, --version         print the version\n"
+    "  --                    end of options: a file named -x is then just -x\n"
     "\n"
     "Colours: set pixels #000000; the advance columns #DDEEFF; the rest of\n"
     "a cell #FFFFFF; the 1-pixel grid lines and the unused slot #999999.\n";

@@ -5,10 +5,11 @@
 #
 # Builds the converter as WebAssembly with Debian's emscripten (web/build.sh),
 # converts the test fonts with it under node and with the Linux build, and
-# requires the same lines and bytes, IPAGothic at -s 12 and the Misaki fonts
-# at -s 8 among them where the converter draws outlines; then drives the page in Debian's
-# Chromium, headless, served on 127.0.0.1, through Playwright (npm's
-# playwright-core, which downloads no browser of its own).
+# requires the same lines and bytes, IPAGothic at -s 12 (with each hinting),
+# the Misaki fonts at -s 8 and a CFF font of fonts-mplus at -s 12 among them
+# where the converter draws outlines; then drives the page in Debian's Chromium, headless, served
+# on 127.0.0.1, through Playwright (npm's playwright-core, which downloads no
+# browser of its own).
 #
 # As root it installs what is missing from Debian's packages. Not root and
 # something missing: skipped, which with CI=true is a failure.
@@ -30,6 +31,7 @@ collection=/usr/share/fonts/truetype/arphic/uming.ttc
 ipagothic=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 misaki_fonts=(/usr/share/fonts/truetype/misaki/misaki_gothic.ttf /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf
               /usr/share/fonts/truetype/misaki/misaki_mincho.ttf)
+mplus=/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf
 started=$SECONDS
 
 for f in "$linux_build/ttf2kelmu" "$linux_build/kelmu2png"; do
@@ -53,7 +55,7 @@ if [ -z "${KELMU_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 && [ ! 
   missing+=(chromium)
 fi
 system_file_check "$collection" || missing+=("$(system_file_package "$collection")")
-for f in "$ipagothic" "${misaki_fonts[@]}"; do
+for f in "$ipagothic" "${misaki_fonts[@]}" "$mplus"; do
   system_file_check "$f" || missing+=("$(system_file_package "$f")")
 done
 # FreeType's source is unpacked with dpkg-source.
@@ -94,9 +96,10 @@ PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 bash "$root/web/build.sh" "$web_build"
 echo "web: the WebAssembly converter under node against the Linux build"
 # The outline fonts as they are (a refusal and bitmap strikes), then drawn.
 node "$root/web/test/node_check.mjs" "$linux_build/ttf2kelmu" "$root/examples/sample.ttf" "$collection" \
-  "$ipagothic" "${misaki_fonts[@]}" "12:$ipagothic" "${misaki_fonts[@]/#/8:}"
+  "$ipagothic" "${misaki_fonts[@]}" "12:$ipagothic" "12/auto:$ipagothic" "12/none:$ipagothic" \
+  "${misaki_fonts[@]/#/8:}" "12:$mplus"
 
 echo "web: the page in Chromium"
-node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection"
+node "$root/web/test/browser_test.mjs" "$linux_build" "$root/examples/sample.ttf" "$collection" "${misaki_fonts[0]}"
 
 echo "web: done in $(( SECONDS - started )) s"

@@ -13,8 +13,9 @@
 # then converts examples/sample.ttf, the seeds' X11 and FONTX2 fonts and
 # Debian's k12 (as PCF, and Unicode-coded FONTX2 made from it) with both
 # builds, draws every file with both kelmu2png builds, and requires the same
-# lines and the same bytes; so do IPAGothic at -s 12 and the Misaki fonts at
-# -s 8, where the converter draws outlines.
+# lines and the same bytes; so do IPAGothic at -s 12 (with each hinting),
+# the Misaki fonts at -s 8 and a CFF font of fonts-mplus at -s 12, where the
+# converter draws outlines.
 #
 # As root it installs what is missing from Debian's packages (wine32 needs the
 # i386 architecture). Not root and something missing: the leg is skipped, which
@@ -68,7 +69,8 @@ command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
 ipagothic=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 misaki_fonts=(/usr/share/fonts/truetype/misaki/misaki_gothic.ttf /usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf
               /usr/share/fonts/truetype/misaki/misaki_mincho.ttf)
-for f in "$ipagothic" "${misaki_fonts[@]}"; do
+mplus=/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf
+for f in "$ipagothic" "${misaki_fonts[@]}" "$mplus"; do
   system_file_check "$f" || missing+=("$(system_file_package "$f")")
 done
 
@@ -307,11 +309,20 @@ if [ -z "$outline_note" ]; then
   convert_on_both "$ipagothic"
   convert_options=(-s 8)
   convert_on_both "${misaki_fonts[@]}"
+  # FreeType's other ways of drawing: the auto-hinter, no hinting, and
+  # CFF outlines through their own driver and hinter.
+  convert_options=(-s 12 --hinting auto)
+  convert_on_both "$ipagothic"
+  convert_options=(-s 12 --hinting none)
+  convert_on_both "$ipagothic"
+  convert_options=(-s 12)
+  convert_on_both "$mplus"
   convert_options=()
   outline_files=$(( $(find "$work" -path "$work/font-linux-*" -name '*.bin' | wc -l) - before ))
-  # An A and a J file for each of the four.
-  if [ "$outline_files" -lt 8 ]; then echo "windows leg: the outline fonts gave only $outline_files files" >&2; exit 1; fi
-  outline_note="IPAGothic -s 12 and ${#misaki_fonts[@]} Misaki fonts -s 8 with $engine_l: $outline_files files, lines and files byte for byte the same"
+  # An A and a J file for each of the seven runs.
+  if [ "$outline_files" -lt 14 ]; then echo "windows leg: the outline fonts gave only $outline_files files" >&2; exit 1; fi
+  outline_note="IPAGothic -s 12 (each --hinting), ${#misaki_fonts[@]} Misaki fonts -s 8 and Mplus1 (CFF) -s 12"
+  outline_note+=" with $engine_l: $outline_files files, lines and files byte for byte the same"
 fi
 echo "outline fonts: $outline_note"
 

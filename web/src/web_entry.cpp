@@ -16,8 +16,10 @@
 
 #include "cell_layout.h"
 #include "driver/ank_font.h"
+#include "driver/options.h"
 #include "driver/read_fonts.h"
 #include "driver/run.h"
+#include "outline/outline_font.h"
 
 namespace {
 
@@ -30,6 +32,23 @@ FontImage image_of(const std::uint8_t* bytes, std::size_t size)
 }
 
 enum Event { strike_begins = 0, file_complete = 1 };
+
+// -s and --hinting as the command line takes them, by its own parser, so
+// that the page's sizes follow its rules; the page checks them first, and a
+// fault here ends the run with the fault's words.
+OutlineRequest outline_request_of(const char* sizes, const char* hinting)
+{
+    if (!sizes || !*sizes) return {};
+    std::vector<std::string> words{"ttf2kelmu", "-s", sizes, "--hinting", hinting ? hinting : "font", "font"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    const Options options = parse_options(static_cast<int>(argv.size()), argv.data());
+    if (options.action != Options::Action::convert) fail("%s", options.fault.c_str());
+    OutlineRequest request{options.sizes, OutlineHinting::font};
+    if (options.hinting == Options::Hinting::autohint) request.hinting = OutlineHinting::autohint;
+    if (options.hinting == Options::Hinting::none) request.hinting = OutlineHinting::none;
+    return request;
+}
 
 #ifdef __EMSCRIPTEN__
 EM_JS(void, post_event, (int type, int a, int b), {
@@ -60,9 +79,7 @@ int kelmu_count_strikes(const std::uint8_t* bytes, std::size_t size)
 // posted to the page as it happens. With ank_bytes, the A files take that
 // font's A cells, as -a does; ank_name names it in its lines.
 // outline_sizes and outline_hinting are the values of -s and --hinting as
-// the command line spells them, already checked by the page (null or empty:
-// not given); until the converter draws outlines, sizes end the run as a
-// build without FreeType ends it.
+// the command line spells them (null or empty sizes: not given).
 int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* ank_bytes,
                       std::size_t ank_size, const char* ank_name, const char* outline_sizes,
                       const char* outline_hinting)
@@ -72,11 +89,8 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
     width_max.clear();
     int status = 0;
     const FontImage font = image_of(bytes, size);
+    OutlineRequest outlines;
     int strikes = -1;
-    try {
-        strikes = static_cast<int>(count_strikes_with_files(font));
-    } catch (...) {
-    }
     int strike = 0;
     std::optional<AnkFont> ank;
     const FileEvent on_file = [&](const std::string&, int widthMax, bool complete) {
@@ -89,12 +103,18 @@ int kelmu_convert_run(const std::uint8_t* bytes, std::size_t size, const std::ui
         std::fflush(stdout);
         post_event(file_complete, static_cast<int>(files.size()) - 1, 0);
     };
-    (void)outline_hinting;
     try {
-        if (outline_sizes && *outline_sizes)
-            fail("this build draws no outlines (built without FreeType; install libfreetype-dev and build again)");
+        outlines = outline_request_of(outline_sizes, outline_hinting);
+        // Asked to draw, a build that cannot says so before any font is read.
+        if (!outlines.sizes.empty()) require_outline_drawing();
         if (ank_bytes) ank = read_ank_font(image_of(ank_bytes, ank_size), ank_name);
-        convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr);
+        // A pair writes only the strikes whose heights the -a font has.
+        try {
+            strikes = static_cast<int>(ank ? count_paired_strikes(font, *ank, outlines)
+                                           : count_strikes_with_files(font, outlines));
+        } catch (...) {
+        }
+        convert_font(font, CellSink{{}, &files, false}, 1, on_file, ank ? &*ank : nullptr, outlines);
     } catch (const Failure& failure) {
         report_failure(failure.message);
         status = 1;

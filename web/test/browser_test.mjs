@@ -12,9 +12,13 @@
 // and the J sheet first fitting its box; fonts chosen while the converter
 // is still loading (its .wasm answered late), and a half-width font chosen
 // first; no request failed on the server; the page opened from disk and
-// serve.mjs on the port it is given; FreeType's credit and licence.
+// serve.mjs on the port it is given; FreeType's credit and licence; the
+// sizes field's rules, and an outline font drawn at the sizes it gives.
 //
-//   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION
+//   node web/test/browser_test.mjs LINUX_BUILD_DIR SAMPLE_TTF COLLECTION [OUTLINE_FONT]
+//
+// OUTLINE_FONT, a font of outlines and bitmaps, is drawn at the sizes and
+// hinting the page's field gives, and converted from its own strikes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -31,8 +35,9 @@ import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const [linuxBuild, sample, collection] = process.argv.slice(2);
+const [linuxBuild, sample, collection, outlineFont] = process.argv.slice(2);
 if (collection) requireFont(collection);
+if (outlineFont) requireFont(outlineFont);
 const exe = path.join(linuxBuild, 'ttf2kelmu');
 const kelmu2png = path.join(linuxBuild, 'kelmu2png');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelmu-browser-'));
@@ -312,8 +317,8 @@ const ankNamed = (name) => anks.find((f) => f.name === name);
     { font: webcheck, ank: 'webank14.bdf' },
     { font: webcheck, ank: 'webank-corrupt.bdf.gz' },
     { font: webcheck, ank: 'webank ア.bdf.gz' },
-    // A font chosen while the A font is set: FONT has strikes of 13 rows,
-    // the A font none.
+    // A font chosen while the A font is set: FONT's strikes of 13 and 15
+    // rows, which the A font lacks, are passed over.
     { font: sampleFont, ank: 'webank ア.bdf.gz', act: () => page.setInputFiles('#pick', sample) },
     { font: sampleFont, ank: null, act: () => page.click('#ank-clear') },
   ];
@@ -602,6 +607,80 @@ const frameOf = (p) => p.evaluate(() => {
   wrong.push(...differences(linux, { ...linux, files: (await zipFiles(p)).files }));
   await p.close();
   check(`a half-width font chosen first: "${status}"`, wrong);
+}
+
+// The sizes field: a fault in the command line's words as it is typed, the
+// hinting choice open only with sizes; a font chosen while the sizes are
+// wrong is kept, and converted as it stands once they are emptied.
+{
+  const wrong = [];
+  const p = await freshPage(1400);
+  await ready(p);
+  const fault = '-s takes sizes from 4 to 64, comma-separated, each once';
+  const field = () => p.evaluate(() => ({
+    fault: document.getElementById('sizes-fault').hidden ? '' : document.getElementById('sizes-fault').textContent,
+    hinting: !document.getElementById('hinting').disabled,
+  }));
+  for (const [text, expected] of [['12', ''], ['12,', fault], ['012', fault], ['+12', fault], ['65', fault], ['3', fault],
+    ['10,12,10', fault], ['10,,12', fault], ['10,12,14', ''], ['64', ''], ['', '']]) {
+    await p.fill('#sizes', text);
+    const shown = await field();
+    if (shown.fault !== expected) wrong.push(`${JSON.stringify(text)} shows the fault ${JSON.stringify(shown.fault)}`);
+    if (shown.hinting !== (text !== '' && !expected)) wrong.push(`${JSON.stringify(text)}: the hinting choice is ${shown.hinting ? 'open' : 'closed'}`);
+  }
+  // Each committed as a user leaves the field.
+  await p.locator('#sizes').blur();
+  const font = fixture('webcheck.bdf');
+  await p.fill('#sizes', '0');
+  await p.locator('#sizes').blur();
+  await p.setInputFiles('#pick', font.file);
+  await p.waitForFunction(() => document.getElementById('status').textContent.includes('is kept, not converted'), null, { timeout: 5000 })
+    .catch(() => {});
+  const kept = await p.evaluate(() => ({ status: document.getElementById('status').textContent, output: !document.getElementById('output').hidden }));
+  if (kept.status !== `${font.name} is kept, not converted: ${fault}. Correct the sizes, or empty the field, to convert it.` || kept.output)
+    wrong.push(`a font chosen with the sizes "0" shows ${JSON.stringify(kept.status)}${kept.output ? ' and a run' : ''}`);
+  await p.fill('#sizes', '');
+  const shown = await shownAfter(() => p.locator('#sizes').blur(), p);
+  const linux = linuxRun(exe, font.file);
+  if (shown.log !== linux.stdout + linux.stderr) wrong.push(`the sizes emptied, the page shows ${JSON.stringify(shown.log)}`);
+  wrong.push(...differences(linux, { ...linux, files: (await zipFiles(p)).files }));
+  await p.close();
+  check('the sizes field: its faults as typed, hinting only with sizes, a font kept while they are wrong', wrong);
+}
+
+// An outline font drawn at the sizes and hinting the field gives: the lines
+// and files of the Linux build's -s SIZES --hinting HINTING run; each change
+// of the field converts the font again; emptied, its own strikes. Needs
+// FreeType in both builds: skipped without, which with CI=true is a failure.
+if (outlineFont) {
+  const engine = spawnSync(exe, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[1] || '';
+  if (!engine.startsWith('FreeType ') || !fs.existsSync(path.join(web, 'gen', 'FreeType-FTL.txt'))) {
+    console.log(`skip ${path.basename(outlineFont)} drawn on the page: the Linux build is ${JSON.stringify(engine)}, the page ${fs.existsSync(path.join(web, 'gen', 'FreeType-FTL.txt')) ? 'has' : 'has no'} FreeType`);
+    if (process.env.CI === 'true') failed++;
+  } else {
+    const p = await freshPage(1400);
+    await ready(p);
+    const name = path.basename(outlineFont);
+    const steps = [
+      { what: 'chosen with sizes 8', act: async () => { await p.fill('#sizes', '8'); await p.setInputFiles('#pick', outlineFont); }, args: ['-s', '8'] },
+      { what: 'hinting none', act: () => p.selectOption('#hinting', 'none'), args: ['-s', '8', '--hinting', 'none'] },
+      { what: 'hinting auto', act: () => p.selectOption('#hinting', 'auto'), args: ['-s', '8', '--hinting', 'auto'] },
+      { what: 'sizes 12,8', act: async () => { await p.fill('#sizes', '12,8'); await p.locator('#sizes').blur(); }, args: ['-s', '12,8', '--hinting', 'auto'] },
+      { what: 'sizes emptied', act: async () => { await p.fill('#sizes', ''); await p.locator('#sizes').blur(); }, args: [] },
+    ];
+    for (const step of steps) {
+      const wrong = [];
+      const shown = await shownAfter(step.act, p);
+      const linux = linuxRun(exe, outlineFont, undefined, step.args);
+      if (shown.log !== linux.stdout + linux.stderr) wrong.push(`the page shows ${JSON.stringify(shown.log)}, the command line prints ${JSON.stringify(linux.stdout + linux.stderr)}`);
+      if (linux.status !== 0 || !linux.files.size) wrong.push(`the Linux build's run gave status ${linux.status} and ${linux.files.size} files`);
+      wrong.push(...differences(linux, { ...linux, status: shown.status, files: (await zipFiles(p)).files }));
+      wrong.push(...statusWrong(linux, name, shown.status_text));
+      timings.push(`${name} ${step.args.join(' ') || '(own strikes)'}: page ${shown.ms.toFixed(0)} ms, Linux build ${linux.ms.toFixed(0)} ms`);
+      check(`${name} on the page, ${step.what}: ${linux.files.size} files, the Linux build's ${step.args.join(' ') || 'run'}`, wrong);
+    }
+    await p.close();
+  }
 }
 
 // Chosen while the converter loads, its .wasm answered 2.5 s late: the font

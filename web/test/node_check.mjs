@@ -7,10 +7,10 @@
 // the page is given, against the Linux build's -s run; the sizes field's
 // rules, against the command line's; then the zip's name, by a table.
 //
-//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES:FONT...]
+//   node web/test/node_check.mjs LINUX_EXE SAMPLE_TTF [FONT | SIZES[/HINTING]:FONT...]
 //
 // A FONT is converted as it is; SIZES:FONT (12:ipag.ttf) draws its outlines
-// at SIZES, as -s SIZES does.
+// at SIZES, as -s SIZES does, and 12/auto:ipag.ttf as -s 12 --hinting auto.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,11 +29,11 @@ const { outlineOptions, sizesFault } = require(path.join(web, 'sizes.js'));
 const createKelmu = require(path.join(web, 'gen', 'ttf2kelmu.js'));
 
 const [exe, sample, ...fontArgs] = process.argv.slice(2);
-const outlineArg = /^(\d[\d,]*):(.+)$/;
+const outlineArg = /^(\d[\d,]*)(?:\/(font|auto|none))?:(.+)$/;
 const extra = fontArgs.filter((a) => !outlineArg.test(a));
 const outlineCases = fontArgs.filter((a) => outlineArg.test(a)).map((a) => {
-  const [, sizes, file] = outlineArg.exec(a);
-  return { sizes, file };
+  const [, sizes, hinting, file] = outlineArg.exec(a);
+  return { sizes, hinting: hinting || 'font', file };
 });
 extra.forEach(requireFont);
 outlineCases.forEach(({ file }) => requireFont(file));
@@ -156,8 +156,10 @@ const pairs = [
   { font: 'webtall.bdf', ank: 'webank.bdf', says: /^  Nothing written: /m },
   { font: 'sample-cut-bitmaps.ttf', ank: 'sample.ttf', says: /^Writing KelmuSample16x15J\.bin\n  Error: /m },
   { font: 'webcheck-cut.bdf.gz', ank: 'webank.bdf', says: /^  Error: the gzip file is cut short\./m },
-  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Error: the -a font has no strike of cell height 12 \(its strikes: 14\)$/m },
-  { font: 'sample.ttf', ank: 'webank.bdf', says: /^  Error: the -a font has no strike of cell height 13 \(its strikes: 12\)$/m },
+  // No height in common: each strike passed over, and nothing written.
+  { font: 'webcheck.bdf', ank: 'webank14.bdf', says: /^  Strike 12x12: the -a font has no strike of cell height 12, passed over\n  Nothing written: the -a font has no strike of these heights \(its strikes: 14\)\n$/m },
+  // One height in common: that strike written, the others passed over.
+  { font: 'sample.ttf', ank: 'webank.bdf', says: /^Writing KelmuSample12x12J\.bin\n  Strike 12x13: the -a font has no strike of cell height 13, passed over$/m },
   { font: 'webcheck.bdf', ank: 'webank-cut.bdf', says: /^  Error: webank-cut\.bdf \(the -a font\): .*BDF line/m },
   { font: 'webcheck.bdf', ank: 'webank-corrupt.bdf.gz', says: /^  Error: webank-corrupt\.bdf\.gz \(the -a font\): the gzip data are damaged/m },
   { font: 'webcheck.bdf', ank: 'empty.ttf', says: /^  Error: empty\.ttf \(the -a font\): /m },
@@ -199,7 +201,9 @@ for (const pair of pairs) {
 // second line of its --version names the FreeType it draws with ("FreeType
 // 2.12.1"). The page takes the sizes (and the hinting) as kelmuConvert's
 // last argument. Where either cannot draw, skipped, which with CI=true is a
-// failure.
+// failure. outlineWords: a case's words on the command line, --hinting only
+// where not the default.
+const outlineWords = (c) => ['-s', c.sizes, ...(c.hinting === 'font' ? [] : ['--hinting', c.hinting])];
 if (outlineCases.length) {
   const engine = spawnSync(exe, ['--version'], { encoding: 'utf8' }).stdout.split('\n')[1] || '';
   let skip = null;
@@ -207,17 +211,21 @@ if (outlineCases.length) {
   else if (!engine.startsWith('FreeType ')) skip = `the Linux build is ${engine}`;
   else if (kelmuConvert.length < 6) skip = 'the page\'s kelmuConvert takes no sizes';
   if (skip) {
-    console.log(`skip outline fonts (${outlineCases.map((c) => `-s ${c.sizes} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
+    console.log(`skip outline fonts (${outlineCases.map((c) => `${outlineWords(c).join(' ')} ${path.basename(c.file)}`).join(', ')}): ${skip}`);
     // An older converter has nothing to compare.
     if (process.env.CI === 'true' && skip !== 'this converter draws no outlines yet') failed++;
   } else {
     for (const c of outlineCases) {
-      const linux = linuxRun(exe, c.file, undefined, ['-s', c.sizes]);
-      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: 'font' });
+      const linux = linuxRun(exe, c.file, undefined, outlineWords(c));
+      const run = webRun(c.file, undefined, { sizes: c.sizes, hinting: c.hinting });
       const wrong = differences(linux, run);
-      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's -s ${c.sizes} run gave status ${linux.status} and ${linux.files.size} files`);
+      if (linux.status !== 0 || linux.files.size < 2) wrong.push(`the Linux build's ${outlineWords(c).join(' ')} run gave status ${linux.status} and ${linux.files.size} files`);
       wrong.push(...toldWrong(linux, run, run.events));
-      check(`-s ${c.sizes} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
+      wrong.push(...noGlyphWrong(run));
+      // Drawn from outlines, 0x7F has no glyph, and the space is drawn.
+      const a = run.files.find((f) => f.name.endsWith('A.bin'));
+      if (a && (!a.noGlyph.includes(0x7f - 0x20) || a.noGlyph.includes(0))) wrong.push(`${a.name}: the cells named without a glyph are ${a.noGlyph.length}, 0x7F ${a.noGlyph.includes(0x5f) ? 'among them' : 'not among them'}, the space ${a.noGlyph.includes(0) ? 'among them' : 'not'}`);
+      check(`${outlineWords(c).join(' ')} ${path.basename(c.file)} (${engine}): status ${run.status}, ${run.files.length} files, ${run.ms.toFixed(0)} ms (Linux ${linux.ms.toFixed(0)} ms)`, wrong);
     }
   }
 }
