@@ -169,7 +169,7 @@ void diff_font(FT_Library library, const fs::path& font_path, const std::vector<
                 const Face face = open_member_face(library, font_path, file.fonts[f].member);
                 const auto ink = face ? freetype_ink(face.get(), members[f], strike, a_codes, j_codes) : std::nullopt;
                 const int rows = ink ? ink->first - ink->second : 0;
-                char said[128];
+                char said[192];
                 if (ink && rows <= 15) {
                     std::snprintf(said, sizeof said, "  Strike %s: cell height %d is above 15; its glyphs fit in %d rows\n",
                                   name, strike.cell_height, rows);
