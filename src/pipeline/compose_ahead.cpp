@@ -609,13 +609,15 @@ std::size_t convert_strikes(const FontStrikes& listed, const WriteTarget& target
     unsigned wanted = ahead.strikes.size() >= 2 ? workers_for(ahead.strikes.size(), target.workers) : 0;
     lay_out_tasks(ahead);
     // A slot for the piece each thread composes and one to spare, so that the
-    // writer finds the next piece made while it writes one, and at least a
-    // strike's pieces, so that the workers go on while the writer creates a
-    // file. Whole strikes of slots keep each slot to one piece of a strike,
-    // so that a run touches each slot's pages only as far as its piece
-    // reaches. Where the memory is not there, the writer works alone in one.
+    // writer finds the next piece made while it writes one, and at least two
+    // strikes' pieces, so that the workers go on while the writer creates
+    // the next strike's files. Whole strikes of slots keep each slot to one
+    // piece of a strike, so that a run touches each slot's pages only as far
+    // as its piece reaches. Where the memory is not there, the writer works
+    // alone in one.
     try {
-        ahead.ring.slots = wanted > 0 ? (wanted + 2 + strike_pieces - 1) / strike_pieces * strike_pieces : 1;
+        const std::size_t strikes_of_slots = std::max<std::size_t>(2, (wanted + 2 + strike_pieces - 1) / strike_pieces);
+        ahead.ring.slots = wanted > 0 ? strikes_of_slots * strike_pieces : 1;
         ahead.ring.cells.reset(new Cell[ahead.ring.slots * static_cast<std::size_t>(piece_cells)]);
     } catch (const std::bad_alloc&) {
         wanted = 0;
