@@ -156,7 +156,14 @@ TEST_P(FileNamesEndToEnd, Run)
     std::filesystem::create_directory(dir.path() / "out");
     for (const std::string& name : c.before) write_file_bytes(dir.path() / name, {0x01});
 
+    // The Windows leg compares the two builds' folders run by run: a row that
+    // differs there by design, or runs on one side only, is left out of that
+    // record on both, so that the runs after it stay paired.
+    const char* record = std::getenv("KELMU_RECORD_DIR");
+    const std::string recorded = record ? record : "";
+    if (record && c.on_windows != NameCase::OnWindows::same) unsetenv("KELMU_RECORD_DIR");
     const ToolRun run = run_ttf2kelmu(c.args, dir.path());
+    if (record) setenv("KELMU_RECORD_DIR", recorded.c_str(), 1);
 
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
