@@ -35,12 +35,8 @@ fi
 linux_build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win_build=${KELMU_WIN_BUILD:-$root/build-win}
-# Rows whose answer is the platform's own (a Windows folder takes a name in
-# either case as one file): run under wine on their own, out of the
-# comparison of the two builds' files.
-platform_rows='Rows/FileNamesEndToEnd.Run/ANameOfAnotherCaseIsAnotherFile:Rows/FileNamesEndToEnd.Run/NameFilteredBeyondAscii'
-filter="*EndToEnd*-$platform_rows"
-if [ -n "${KELMU_WINE_SKIP:-}" ]; then filter="$filter:$KELMU_WINE_SKIP"; fi
+filter='*EndToEnd*'
+if [ -n "${KELMU_WINE_SKIP:-}" ]; then filter="$filter-$KELMU_WINE_SKIP"; fi
 started=$SECONDS
 
 linux_exe=$linux_build/ttf2kelmu
@@ -205,14 +201,6 @@ if ! diff -r "$work/record-linux" "$work/record-windows" >"$work/record.diff"; t
   exit 1
 fi
 echo "the runs' directories are the same: $runs runs, $files files"
-platform_log=$work/platform.log
-if ! TTF2KELMU_EXE="$exe" TTF2KELMU_RUNNER=wine "$tests" --gtest_filter="$platform_rows" >"$platform_log" 2>&1; then
-  grep -E '^\[  FAILED  \]' "$platform_log" >&2 || tail -n 40 "$platform_log" >&2
-  echo "windows leg: the rows of the platform's own answers failed under wine" >&2
-  exit 1
-fi
-read -r ran passed skipped < <(test_counts "$platform_log")
-echo "under wine, the platform's own rows: $ran run, $passed passed, $skipped skipped"
 
 sample=$root/examples/sample.ttf
 echo "== sample font"
