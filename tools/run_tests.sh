@@ -108,7 +108,8 @@ else
 fi
 prefix=$(mktemp -d)
 cmake --install build --prefix "$prefix" >/dev/null
-installed=(bin/ttf2kelmu share/man/man1/ttf2kelmu.1 share/doc/ttf2kelmu/README.md share/doc/ttf2kelmu/LICENSE)
+installed=(bin/ttf2kelmu share/man/man1/ttf2kelmu.1 share/doc/ttf2kelmu/README.md share/doc/ttf2kelmu/DEVELOPING.md
+           share/doc/ttf2kelmu/LICENSE)
 if [ -x build/kelmu2png ]; then
   installed+=(bin/kelmu2png share/man/man1/kelmu2png.1)
 else

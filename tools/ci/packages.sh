@@ -123,7 +123,7 @@ check_deb() {
 
   local member doc=usr/share/doc/ttf2kelmu
   for member in usr/bin/ttf2kelmu usr/bin/kelmu2png usr/share/man/man1/ttf2kelmu.1.gz \
-                usr/share/man/man1/kelmu2png.1.gz $doc/README.md $doc/copyright $doc/changelog.gz; do
+                usr/share/man/man1/kelmu2png.1.gz $doc/README.md $doc/DEVELOPING.md $doc/copyright $doc/changelog.gz; do
     [ -f "$unpacked/$member" ] || fail "the .deb has no /$member"
   done
   for member in bin/ttf2kelmu bin/kelmu2png; do
@@ -213,7 +213,7 @@ check_zip() {
   sed 's/^/  /' <<<"$listing"
 
   local member
-  for member in ttf2kelmu.exe kelmu2png.exe README.md LICENSE ttf2kelmu.txt kelmu2png.txt; do
+  for member in ttf2kelmu.exe kelmu2png.exe README.md DEVELOPING.md LICENSE ttf2kelmu.txt kelmu2png.txt; do
     grep -qx "$top/$member" <<<"$listing" || fail "the zip has no $top/$member"
   done
   mkdir "$work/unzipped"
