@@ -90,6 +90,13 @@ const RowText freetype_rows[row_count] = {
      "Index format 2 or 5 with imageSize 0 for glyphs of 0 x 0 pixels, as fonttosfnt writes spaces. FreeType "
      "refuses a slot of no bytes; the converter gives the cell the advance of the index's metrics, since "
      "the image is complete. Test: EmptyImageKeepsItsAdvance."},
+    {"17 BDF line from damaged text",
+     "The strike's line (its height, ascent or widthMax, or whether it is tall) differs, in a BDF font "
+     "whose text is not one header of distinct properties, as many as STARTPROPERTIES counts, and glyphs "
+     "of well-formed blocks: a property given twice, ENDPROPERTIES missing, a glyph's lines run together. "
+     "BDF gives no reading of such text: FreeType keeps the first FONT_ASCENT of two, the converter the "
+     "last, and each measures glyphs by its own recovery (row 15); counted by strike. "
+     "Test: DamagedBdfHeaderIsCountedNotAFinding."},
 };
 
 namespace {
@@ -721,6 +728,52 @@ bool bdf_glyph_damaged(const Bytes& text, int code)
     return ++i >= lines.size() || lines[i] != "ENDCHAR";
 }
 
+// Whether BDF text is anything but a header of distinct properties, as many
+// as STARTPROPERTIES counts, then glyphs of well-formed blocks: see row 17.
+bool bdf_text_damaged(const Bytes& text)
+{
+    const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
+    if (all.find('\r') != std::string_view::npos) return true;
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].rfind("STARTPROPERTIES ", 0) != 0) {
+        if (lines[i].rfind("STARTCHAR", 0) == 0 || lines[i].rfind("CHARS ", 0) == 0) return true;
+        ++i;
+    }
+    if (i == lines.size()) return true;
+    const long count = std::strtol(std::string(lines[i].substr(16)).c_str(), nullptr, 10);
+    std::vector<std::string_view> names;
+    for (++i; i < lines.size() && lines[i] != "ENDPROPERTIES"; ++i) {
+        const std::string_view name = lines[i].substr(0, lines[i].find(' '));
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        names.push_back(name);
+    }
+    if (i == lines.size() || long(names.size()) != count) return true;
+    std::vector<int> codes;
+    for (++i; i < lines.size(); ++i) {
+        const std::string_view l = lines[i];
+        if (l.empty() || l.rfind("CHARS ", 0) == 0 || l == "ENDFONT") continue;
+        if (l.rfind("STARTCHAR ", 0) != 0 || ++i >= lines.size()) return true;
+        int first = 0, second = 0;
+        const int fields = std::sscanf(std::string(lines[i]).c_str(), "ENCODING %d %d", &first, &second);
+        if (fields < 1) return true;
+        const int code = fields == 2 && first == -1 ? second : first;
+        if (code >= 0) codes.push_back(code);
+        if (code >= 0 && bdf_glyph_damaged(text, code)) return true;
+        while (i < lines.size() && lines[i] != "ENDCHAR") {
+            if (lines[i].rfind("STARTCHAR", 0) == 0) return true;
+            ++i;
+        }
+        if (i == lines.size()) return true;
+    }
+    return false;
+}
+
 void compare_x11_font(const Bytes& bytes, const ConvertedFont& font, FT_Face face, bool& compared)
 {
     static const std::vector<Code> a_codes = a_file_codes(), j_codes = j_file_codes();
@@ -734,6 +787,10 @@ void compare_x11_font(const Bytes& bytes, const ConvertedFont& font, FT_Face fac
     const std::string where = std::string(FT_Get_Font_Format(face)) + " " + o.charset;
     if (s.line.widthMax != o.strike.widthMax || s.line.cell_height != o.strike.cell_height ||
         (s.line.cell_height <= cell_rows && s.line.ascent != o.strike.ascender) || s.tall != o.ink_rows.has_value()) {
+        if (std::string(FT_Get_Font_Format(face)) == "BDF" && bdf_text_damaged(bytes)) {
+            ++tally->rows[row_bdf_line_damaged];
+            return;
+        }
         found(format("FINDING: %s: the converter's line (widthMax %d, H %d, ascent %d%s) is not FreeType's "
                      "(widest %d, H %d, ascender %d%s)\n",
                      where.c_str(), s.line.widthMax, s.line.cell_height, s.line.ascent, s.tall ? ", tall" : "",

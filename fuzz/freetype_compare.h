@@ -34,6 +34,7 @@ enum Row {
     row_first_listing_empty,// 14
     row_bdf_damaged,        // 15
     row_empty_image,        // 16
+    row_bdf_line_damaged,   // 17
     row_count
 };
 

@@ -406,4 +406,29 @@ TEST(FreeTypeRows, DamagedBdfGlyphsAreNotCompared)
     EXPECT_GT(c.counts.cells_equal, 0);
 }
 
+TEST(FreeTypeRows, DamagedBdfHeaderIsCountedNotAFinding)
+{
+    // FONT_ASCENT and FONT_DESCENT given twice: FreeType keeps a line of 12
+    // rows, the converter one of 18, tall, measured on its glyphs.
+    const std::string bdf =
+        "STARTFONT 2.1\nFONT -Test-Twice-Medium-R-Normal--12-120-75-75-C-120-ISO10646-1\n"
+        "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nSTARTPROPERTIES 6\nCHARSET_REGISTRY \"ISO10646\"\n"
+        "CHARSET_ENCODING \"1\"\nFONT_ASCENT 10\nFONT_DESCENT 2\nFONT_ASCENT 13\nFONT_DESCENT 5\n"
+        "ENDPROPERTIES\nCHARS 1\n"
+        "STARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 4 2 0 0\nBITMAP\nF0\n90\nENDCHAR\n"
+        "ENDFONT\n";
+    const Bytes font(bdf.begin(), bdf.end());
+    const Compared c = compare(font);
+    EXPECT_EQ(c.findings.size(), 0u) << joined(c.findings);
+    EXPECT_EQ(c.counts.rows[row_bdf_line_damaged], 1);
+    // The same font with each property once agrees line and cells.
+    std::string plain = bdf;
+    plain.replace(plain.find("FONT_ASCENT 13\nFONT_DESCENT 5\n"), 30, "");
+    plain.replace(plain.find("STARTPROPERTIES 6"), 17, "STARTPROPERTIES 4");
+    const Compared p = compare(Bytes(plain.begin(), plain.end()));
+    EXPECT_EQ(p.findings.size(), 0u) << joined(p.findings);
+    EXPECT_EQ(p.counts.rows[row_bdf_line_damaged], 0);
+    EXPECT_GT(p.counts.cells_equal, 0);
+}
+
 }  // namespace
