@@ -10,30 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "floor_io.h"
+
+const char* const floor_program = "floor";
+
 namespace {
-
-constexpr std::size_t block = std::size_t(1) << 16;
-
-[[noreturn]] void stop(const char* what, const char* name)
-{
-    std::fprintf(stderr, "floor: %s: %s\n", what, name);
-    std::exit(1);
-}
-
-std::vector<unsigned char> read_whole(const char* path)
-{
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in) stop("cannot open", path);
-    std::vector<unsigned char> bytes;
-    std::fseek(in, 0, SEEK_END);
-    const long size = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
-    if (size < 0) stop("cannot size", path);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) stop("cannot read", path);
-    std::fclose(in);
-    return bytes;
-}
 
 // The inflated bytes: as many as the gzip trailer says, grown where it says
 // too few.
@@ -75,19 +56,6 @@ int main(int argc, char** argv)
     volatile unsigned char sink = font.empty() ? 0 : font[font.size() / 2];
     (void)sink;
 
-    const std::vector<unsigned char> zeros(block, 0);
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const char* name = argv[i];
-        std::size_t left = std::strtoull(argv[i + 1], nullptr, 10);
-        std::FILE* out = std::fopen(name, "wb");
-        if (!out) stop("cannot create", name);
-        std::setvbuf(out, nullptr, _IONBF, 0);
-        while (left > 0) {
-            const std::size_t n = left < block ? left : block;
-            if (std::fwrite(zeros.data(), 1, n, out) != n) stop("cannot write", name);
-            left -= n;
-        }
-        if (std::fclose(out) != 0) stop("cannot close", name);
-    }
+    write_zero_files(argv, 2, argc);
     return 0;
 }

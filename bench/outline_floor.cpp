@@ -16,30 +16,11 @@
 #include "cell_layout.h"
 #include "cells/code_order.h"
 
+#include "floor_io.h"
+
+const char* const floor_program = "outline_floor";
+
 namespace {
-
-constexpr std::size_t block = std::size_t(1) << 16;
-
-[[noreturn]] void stop(const char* what, const char* name)
-{
-    std::fprintf(stderr, "outline_floor: %s: %s\n", what, name);
-    std::exit(1);
-}
-
-std::vector<unsigned char> read_whole(const char* path)
-{
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in) stop("cannot open", path);
-    std::vector<unsigned char> bytes;
-    std::fseek(in, 0, SEEK_END);
-    const long size = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
-    if (size < 0) stop("cannot size", path);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) stop("cannot read", path);
-    std::fclose(in);
-    return bytes;
-}
 
 FT_Int32 flags_of(const std::string& hinting)
 {
@@ -100,19 +81,6 @@ int main(int argc, char** argv)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    const std::vector<unsigned char> zeros(block, 0);
-    for (int i = 4; i + 1 < argc; i += 2) {
-        const char* name = argv[i];
-        std::size_t left = std::strtoull(argv[i + 1], nullptr, 10);
-        std::FILE* out = std::fopen(name, "wb");
-        if (!out) stop("cannot create", name);
-        std::setvbuf(out, nullptr, _IONBF, 0);
-        while (left > 0) {
-            const std::size_t n = left < block ? left : block;
-            if (std::fwrite(zeros.data(), 1, n, out) != n) stop("cannot write", name);
-            left -= n;
-        }
-        if (std::fclose(out) != 0) stop("cannot close", name);
-    }
+    write_zero_files(argv, 4, argc);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "replay_inputs.h"
 #include "support/fail_throws.h"
 
 namespace {
@@ -119,48 +120,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifdef KELMU_FUZZ_REPLAY_MAIN
 
-namespace {
-
-void add_inputs(const std::filesystem::path& path, std::vector<std::filesystem::path>& inputs)
-{
-    if (std::filesystem::is_directory(path)) {
-        std::vector<std::filesystem::path> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            if (entry.is_regular_file()) found.push_back(std::filesystem::absolute(entry.path()));
-        std::sort(found.begin(), found.end());
-        inputs.insert(inputs.end(), found.begin(), found.end());
-    } else {
-        inputs.push_back(std::filesystem::absolute(path));
-    }
-}
-
-std::vector<std::uint8_t> read_input(const std::filesystem::path& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) give_up(path.c_str());
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(file)) give_up(path.c_str());
-    std::fclose(file);
-    return bytes;
-}
-
-}  // namespace
-
 // Replays every regression input and every path given; a directory stands for
 // the regular files in it. Ends with status 0 unless a sanitizer or an
 // uncaught exception ends it first.
 int main(int argc, char** argv)
 {
     std::vector<std::filesystem::path> inputs;
-    if (std::filesystem::exists(KELMU_REGRESSIONS_DIR)) add_inputs(KELMU_REGRESSIONS_DIR, inputs);
-    for (int i = 1; i < argc; ++i) add_inputs(argv[i], inputs);
+    if (std::filesystem::exists(KELMU_REGRESSIONS_DIR)) add_replay_inputs(KELMU_REGRESSIONS_DIR, inputs);
+    for (int i = 1; i < argc; ++i) add_replay_inputs(argv[i], inputs);
     for (const auto& path : inputs) {
         std::fprintf(stderr, "%s: ", path.filename().c_str());
         std::fflush(stderr);
-        const std::vector<std::uint8_t> bytes = read_input(path);
+        const std::vector<std::uint8_t> bytes = read_replay_input(path);
         const Converted alone = convert_input(bytes.data(), bytes.size(), 1, false);
         // Three threads: two workers beside the writer.
         const Converted ahead = convert_input(bytes.data(), bytes.size(), 3, false);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "freetype_compare.h"
+#include "replay_inputs.h"
 
 namespace {
 
@@ -87,36 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifdef KELMU_FUZZ_REPLAY_MAIN
 
-namespace {
-
-void add_inputs(const std::filesystem::path& path, std::vector<std::filesystem::path>& inputs)
-{
-    if (std::filesystem::is_directory(path)) {
-        std::vector<std::filesystem::path> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            if (entry.is_regular_file()) found.push_back(std::filesystem::absolute(entry.path()));
-        std::sort(found.begin(), found.end());
-        inputs.insert(inputs.end(), found.begin(), found.end());
-    } else {
-        inputs.push_back(std::filesystem::absolute(path));
-    }
-}
-
-std::vector<std::uint8_t> read_input(const std::filesystem::path& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) give_up(path.c_str());
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(file)) give_up(path.c_str());
-    std::fclose(file);
-    return bytes;
-}
-
-}  // namespace
-
 // Compares every regression input and every path given; a directory stands
 // for the regular files in it. Ends with status 0 unless a finding aborts it.
 // With --slots, checks the sfnt fonts given for glyphs whose rows run past
@@ -127,7 +98,7 @@ int main(int argc, char** argv)
         // The glyphs of sfnt fonts whose rows run past their slot.
         SlotCheck all;
         for (int i = 2; i < argc; ++i) {
-            const std::vector<std::uint8_t> bytes = read_input(argv[i]);
+            const std::vector<std::uint8_t> bytes = read_replay_input(argv[i]);
             const SlotCheck c = check_slots(bytes.data(), bytes.size());
             std::printf("%s: %ld strikes, %ld glyphs listed, %ld with rows past their slot, %ld of them into the "
                         "next image\n",
@@ -143,10 +114,10 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<std::filesystem::path> inputs;
-    if (std::filesystem::exists(KELMU_REGRESSIONS_DIR)) add_inputs(KELMU_REGRESSIONS_DIR, inputs);
-    for (int i = 1; i < argc; ++i) add_inputs(argv[i], inputs);
+    if (std::filesystem::exists(KELMU_REGRESSIONS_DIR)) add_replay_inputs(KELMU_REGRESSIONS_DIR, inputs);
+    for (int i = 1; i < argc; ++i) add_replay_inputs(argv[i], inputs);
     for (const auto& path : inputs) {
-        const std::vector<std::uint8_t> bytes = read_input(path);
+        const std::vector<std::uint8_t> bytes = read_replay_input(path);
         const long before = counts.cells_compared;
         compare_one(bytes.data(), bytes.size());
         std::fprintf(stderr, "%s: %ld cells compared\n", path.filename().c_str(), counts.cells_compared - before);
