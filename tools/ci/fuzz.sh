@@ -165,7 +165,7 @@ cat "$ft_counts"/counts.* 2>/dev/null |
         printf "fuzz: %d inputs, %d compared (%d strikes, %d cells, %d equal), %d findings\n",
             n["inputs"], n["compared_inputs"], n["strikes_compared"], n["cells_compared"], n["cells_equal"], n["findings"]
         line = "fuzz: cells per row of the table:"
-        for (r = 1; r <= 16; ++r) line = line " " r ":" (n["row" r] + 0)
+        for (r = 1; ("row" r) in n; ++r) line = line " " r ":" (n["row" r] + 0)
         print line
         printf "fuzz: row 1 cells drawn from the next image'"'"'s bytes %d; not compared: %d cells failing the oracle'"'"'s checks, %d tall strikes\n",
             n["row1_from_beyond_slot"], n["oracle_checks_failed"], n["strikes_tall"] }'
