@@ -19,8 +19,8 @@ FontStrikes outline_strikes(const FontImage& font, int face_index, const Outline
     strikes.failure = capture_failure([&] {
         const OwnedFace face = open_outline_face(font, face_index);
         for (const int size : request.sizes) {
-            const OutlineStrikeSpec spec{font, face_index, size, request.hinting, set_pixel_size(*face, size)};
-            strikes.strikes.push_back(outline_strike(spec, reached));
+            const OutlineSize drawing{font, face_index, size, request.hinting, set_pixel_size(*face, size)};
+            strikes.strikes.push_back(outline_strike(drawing, reached));
         }
     });
     return strikes;

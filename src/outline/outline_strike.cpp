@@ -69,24 +69,24 @@ struct InkSpan {
 // Draws every reached glyph; on a line no taller than the cell each keeps
 // the rows that land in it, on a taller one each keeps its whole box while
 // the boxes might still fit the cell, and the line is measured on them.
-StrikeSource draw_strike(const OutlineStrikeSpec& spec, const std::shared_ptr<const ReachedGlyphs>& reached,
+StrikeSource draw_strike(const OutlineSize& drawing, const std::shared_ptr<const ReachedGlyphs>& reached,
                          StrikeSource source)
 {
-    const int height = spec.line.ascent - spec.line.descent;
+    const int height = drawing.line.ascent - drawing.line.descent;
     const bool tall = height > cell_rows;
     auto drawn = std::make_shared<DrawnStrike>();
     drawn->reached = reached;
     drawn->glyphs.reserve(reached->glyphs.size());
     drawn->rows.reserve(reached->glyphs.size() * 12);
-    drawn->ascent = spec.line.ascent;
+    drawn->ascent = drawing.line.ascent;
     int widest = 0;
     std::optional<InkSpan> ink;
     bool may_fit = true;
     {
-        const OwnedFace face = open_outline_face(spec.font, spec.face_index);
-        set_pixel_size(*face, spec.size);
+        const OwnedFace face = open_outline_face(drawing.font, drawing.face_index);
+        set_pixel_size(*face, drawing.size);
         for (const GlyphId glyph : reached->glyphs) {
-            const DrawnGlyph g = draw_glyph(*face, glyph, spec.size, spec.hinting);
+            const DrawnGlyph g = draw_glyph(*face, glyph, drawing.size, drawing.hinting);
             widest = std::max(widest, g.advance);
             if (g.width > 0 && g.rows > 0) {
                 const InkSpan box{g.top, g.top - g.rows};
@@ -96,7 +96,7 @@ StrikeSource draw_strike(const OutlineStrikeSpec& spec, const std::shared_ptr<co
             }
             if (!tall) {
                 // Glyph row r lands on cell row ascent - top + r.
-                const int shift = spec.line.ascent - g.top;
+                const int shift = drawing.line.ascent - g.top;
                 drawn->glyphs.push_back(keep_rows(g, std::clamp(-shift, 0, g.rows),
                                                   std::clamp(cell_rows - shift, 0, g.rows), drawn->rows));
                 continue;
@@ -114,14 +114,14 @@ StrikeSource draw_strike(const OutlineStrikeSpec& spec, const std::shared_ptr<co
     }
     drawn->widthMax = clamp_advance(widest);
     source.measure = nullptr;
-    source.line = {drawn->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent, spec.size};
+    source.line = {drawn->widthMax, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), drawing.line.ascent, drawing.size};
     if (tall) {
         // A line made tall by glyphs no cell asks for: the cells may still
         // hold every glyph they do ask for.
         const int rows = ink ? ink->top - ink->bottom : 0;
         source.tall = TallStrike{source.line.cell_height, rows};
         if (!ink || rows > cell_rows) return source;
-        source.line = {drawn->widthMax, static_cast<std::uint8_t>(rows), ink->top, spec.size};
+        source.line = {drawn->widthMax, static_cast<std::uint8_t>(rows), ink->top, drawing.size};
         drawn->ascent = ink->top;
     }
     std::shared_ptr<const DrawnStrike> shared = drawn;
@@ -176,12 +176,12 @@ std::shared_ptr<const ReachedGlyphs> reach_glyphs(std::shared_ptr<const CodeGlyp
     return reached;
 }
 
-StrikeSource outline_strike(const OutlineStrikeSpec& spec, std::shared_ptr<const ReachedGlyphs> reached)
+StrikeSource outline_strike(const OutlineSize& drawing, std::shared_ptr<const ReachedGlyphs> reached)
 {
     StrikeSource source;
-    const int height = spec.line.ascent - spec.line.descent;
+    const int height = drawing.line.ascent - drawing.line.descent;
     // widthMax is known once the glyphs are drawn.
-    source.line = {0, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), spec.line.ascent, spec.size};
-    source.measure = [spec, reached, unmeasured = source] { return draw_strike(spec, reached, unmeasured); };
+    source.line = {0, static_cast<std::uint8_t>(std::clamp(height, 0, 255)), drawing.line.ascent, drawing.size};
+    source.measure = [drawing, reached, unmeasured = source] { return draw_strike(drawing, reached, unmeasured); };
     return source;
 }

@@ -23,7 +23,7 @@ std::shared_ptr<const ReachedGlyphs> reach_glyphs(std::shared_ptr<const CodeGlyp
 
 // What a strike drawn from outlines needs: face index of the font's bytes,
 // drawn at size pixels per em.
-struct OutlineStrikeSpec {
+struct OutlineSize {
     FontImage font;
     int face_index;
     int size;
@@ -34,4 +34,4 @@ struct OutlineStrikeSpec {
 // The strike, to be measured: measuring draws every glyph the cells reach,
 // on a FreeType face of its own, so that damage fails the strike before any
 // of its files is opened; composing then copies from what was drawn.
-StrikeSource outline_strike(const OutlineStrikeSpec& spec, std::shared_ptr<const ReachedGlyphs> reached);
+StrikeSource outline_strike(const OutlineSize& drawing, std::shared_ptr<const ReachedGlyphs> reached);
