@@ -550,19 +550,6 @@ FT_Library freetype()
     return library;
 }
 
-// The glyph the converter's rule gives the cell through the font's cmap, as
-// the oracle reads it: code page 932's Unicode, or the other form where the
-// first gives nothing drawn; -1 for none.
-int cell_glyph(const UnicodeCmap& cmap, const Code& code)
-{
-    if (code.unit < 0) return -1;
-    const int g = cmap_glyph(cmap, std::uint32_t(code.unit));
-    const int other = other_unicode_form(code);
-    if (g > 0 || other < 0) return g;
-    const int h = cmap_glyph(cmap, std::uint32_t(other));
-    return h > 0 ? h : g;
-}
-
 bool same_cell(const std::uint8_t* a, const CellBytes& b) { return std::memcmp(a, b.data(), 32) == 0; }
 
 void compare_sfnt_font(const Bytes& bytes, const ConvertedFont& font, FT_Face face, bool& compared)

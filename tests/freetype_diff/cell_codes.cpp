@@ -79,3 +79,13 @@ std::string kelmu_file_name(const std::string& prefix, const StrikeInfo& strike,
     const std::string tail = suffix;
     return prefix.substr(0, std::min<std::size_t>(prefix.size(), 255 - tail.size())) + tail;
 }
+
+int cell_glyph(const UnicodeCmap& cmap, const Code& code)
+{
+    if (code.unit < 0) return -1;
+    const int g = cmap_glyph(cmap, std::uint32_t(code.unit));
+    const int other = other_unicode_form(code);
+    if (g > 0 || other < 0) return g;
+    const int h = cmap_glyph(cmap, std::uint32_t(other));
+    return h > 0 ? h : g;
+}

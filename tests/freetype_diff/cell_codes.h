@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include "eblc_strikes.h"
+#include "unicode_cmap.h"
 
 // What the FreeType oracle and the fuzz target that compares with it share:
 // FreeType itself and the cells of the A and J files.
@@ -36,6 +37,11 @@ struct Code {
 // eight characters many fonts name otherwise (U+301C for U+FF5E, ...), or
 // -1: the cell takes it where the font has no glyph for the first.
 int other_unicode_form(const Code& code);
+
+// The glyph the converter's rule gives the cell through the font's cmap, as
+// the oracle reads it: code page 932's Unicode, or the other form where the
+// first gives nothing drawn; -1 for none.
+int cell_glyph(const UnicodeCmap& cmap, const Code& code);
 
 std::vector<Code> a_file_codes();  // 159 cells
 std::vector<Code> j_file_codes();  // 94 x 94 cells

@@ -38,18 +38,6 @@ FT_Int32 load_flags(const std::string& hinting)
     return FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
 }
 
-// The glyph the tool gives a code: the cmap's for its unit, or where that is
-// nothing or glyph 0, the other form's if that one has a glyph above 0.
-int glyph_of(const UnicodeCmap& cmap, const Code& code)
-{
-    if (code.unit < 0) return -1;
-    const int g = cmap_glyph(cmap, std::uint32_t(code.unit));
-    const int other = other_unicode_form(code);
-    if (g > 0 || other < 0) return g;
-    const int h = cmap_glyph(cmap, std::uint32_t(other));
-    return h > 0 ? h : g;
-}
-
 // A glyph as FreeType draws it, copied out of the slot.
 struct Drawn {
     int advance = 0;
@@ -132,7 +120,7 @@ std::optional<SizeResult> expect_size(FT_Face face, int size, FT_Int32 flags, co
     std::optional<std::pair<int, int>> ink;
     for (const auto* codes : {&a_codes, &j_codes})
         for (const Code& code : *codes) {
-            const int g = glyph_of(cmap, code);
+            const int g = cell_glyph(cmap, code);
             if (g < 0 || std::size_t(g) >= drawn.size() || drawn[std::size_t(g)]) continue;
             drawn[std::size_t(g)] = draw(face, g, flags);
             const Drawn& d = *drawn[std::size_t(g)];
@@ -174,7 +162,7 @@ std::optional<SizeResult> expect_size(FT_Face face, int size, FT_Int32 flags, co
     for (const auto* codes : {&a_codes, &j_codes}) {
         std::vector<Expected>& cells = codes == &a_codes ? result.a_cells : result.j_cells;
         for (const Code& code : *codes) {
-            const int g = glyph_of(cmap, code);
+            const int g = cell_glyph(cmap, code);
             Expected e{code.unit < 0 ? CellSource::unassigned : CellSource::unmapped, blank_cell(strike), 0, {}};
             if (g >= 0 && std::size_t(g) < drawn.size() && drawn[std::size_t(g)]) {
                 e.source = CellSource::glyph;

@@ -19,7 +19,7 @@
 //                      not sleep.
 // KELMU_SHAKE_COUNTS   a file to which the calls seen are written at exit, to
 //                      show that the calls of the tool do come here.
-// KELMU_REPORTED_LOAD  the machine's load the tool reads (see sysinfo below).
+// KELMU_REPORTED_LOAD  the machine's load the tool reads (see reported_load.cpp).
 //
 // Safe wherever those functions are called from: it takes no lock of its own
 // and allocates nothing; the real functions are looked up once, when the
@@ -29,7 +29,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -308,20 +307,6 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routin
         return answer;
     }
     return real(thread, attr, routine, arg);
-}
-
-// KELMU_REPORTED_LOAD, where set, is the machine's load the tool reads from
-// sysinfo (busy cores, a whole number), so that the threads it starts do not
-// hang on what else the machine runs.
-int sysinfo(struct sysinfo* info)
-{
-    using Sysinfo = int (*)(struct sysinfo*);
-    static const auto real = reinterpret_cast<Sysinfo>(dlsym(RTLD_NEXT, "sysinfo"));
-    const int status = real(info);
-    const char* load = std::getenv("KELMU_REPORTED_LOAD");
-    if (status == 0 && load && *load)
-        for (unsigned long& l : info->loads) l = std::strtoul(load, nullptr, 10) << SI_LOAD_SHIFT;
-    return status;
 }
 
 }  // extern "C"
